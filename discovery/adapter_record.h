@@ -1,0 +1,39 @@
+// One fixed-size text record per enumerated adapter, and the list that
+// owns them. Enumeration fills the list; the component reads it.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+struct AdapterRecord {
+  char nodeWwnText[256];
+  char portWwnText[256];
+  char pciIdText[256];        // eight lower-case hex digits, or "N/A"
+  char subsystemIdText[256];  // eight lower-case hex digits
+  char driverVersion[512];
+  char firmwareVersion[256];
+  char optionRomVersion[256];
+  char model[256];
+  char hardwareVersion[256];
+};
+
+class AdapterRecordList {
+ public:
+  AdapterRecordList() = default;
+  AdapterRecordList(const AdapterRecordList&) = delete;
+  AdapterRecordList& operator=(const AdapterRecordList&) = delete;
+
+  // Appends one record per adapter that the HBA API layer lists, in the
+  // layer's order. Always returns 1; the caller looks at Count().
+  int EnumerateAdapters();
+
+  size_t Count() const { return records_.size(); }
+  const AdapterRecord& At(size_t index) const { return *records_[index]; }
+
+  // Takes ownership of a record; enumeration and tests use it.
+  void Append(std::unique_ptr<AdapterRecord> record) { records_.push_back(std::move(record)); }
+
+ private:
+  std::vector<std::unique_ptr<AdapterRecord>> records_;
+};

@@ -1,0 +1,9 @@
+#include "driver/command.h"
+
+#include "driver/platform.h"
+
+std::string RunAndCapture(const std::string& command) {
+  std::string output;
+  if (!fchba::CurrentPlatform().CaptureShell(command, &output)) return "ERROR";
+  return output;
+}
