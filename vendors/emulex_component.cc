@@ -1,0 +1,9 @@
+#include "vendors/emulex_component.h"
+
+namespace EmulexComp {
+
+CComponent::CComponent() = default;
+
+CComponent::~CComponent() = default;
+
+}  // namespace EmulexComp

@@ -1,0 +1,9 @@
+#include "vendors/qlogic_component.h"
+
+namespace QLogicComp {
+
+CComponent::CComponent() = default;
+
+CComponent::~CComponent() = default;
+
+}  // namespace QLogicComp
