@@ -29,6 +29,8 @@ struct ParseCase {
   bool printsUsage;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* out) { *out << c.name; }
+
 class CommandLine : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(CommandLine, FillsTheSettings) {

@@ -38,6 +38,8 @@ struct CatalogueCase {
   std::wstring installerAppPath;
 };
 
+void PrintTo(const CatalogueCase& c, std::ostream* out) { *out << c.name; }
+
 class CatalogueWalk : public ::testing::TestWithParam<CatalogueCase> {};
 
 TEST_P(CatalogueWalk, ReadsTheDevicesAndPaths) {

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <memory>
 
 #include <libxml/tree.h>
@@ -55,6 +56,11 @@ bool CBaseCmp::WriteDiscoveryXml() {
   xmlNode* devices = xmlNewChild(root, nullptr, Xml("devices"), nullptr);
   for (const DiscoveredDevice& device : report.devices) AddDevice(devices, device);
 
-  if (outputPath.empty()) return false;
-  return xmlSaveFormatFile(outputPath.c_str(), document.get(), 1) >= 0;
+  // Opened here rather than by the library's save, which takes the path as
+  // a URI: "%41" would be decoded and "-" would mean standard output.
+  FILE* file = std::fopen(outputPath.c_str(), "wb");
+  if (file == nullptr) return false;
+  bool dumped = xmlDocFormatDump(file, document.get(), 1) >= 0;
+  bool closed = std::fclose(file) == 0;
+  return dumped && closed;
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "driver/reference_catalogue.h"
 #include "driver/test_support.h"
@@ -68,6 +69,8 @@ struct ReportCase {
   const char* expectedFile;
 };
 
+void PrintTo(const ReportCase& c, std::ostream* out) { *out << c.name; }
+
 class ReportWriter : public ::testing::TestWithParam<ReportCase> {};
 
 TEST_P(ReportWriter, WritesTheReportByteForByte) {
@@ -112,13 +115,31 @@ TEST(ReportWriterValues, ReadBackUnchanged) {
 TEST(ReportWriterFailures, AReportThatCannotBeSavedIsAFailure) {
   ScratchFolder folder;
   std::filesystem::create_directory(folder.Path("folder"));
-  for (const std::string& path : {folder.Path("no/such/report.xml"), std::string(), folder.Path("folder")}) {
+  std::vector<std::string> paths{folder.Path("no/such/report.xml"), std::string(), folder.Path("folder")};
+  if (std::filesystem::exists("/dev/full")) paths.push_back("/dev/full");  // the disk is full
+  for (const std::string& path : paths) {
     LoggedComponent component(folder.Path("log"));
     TwoDevicesWithTwoItems(component.report);
     component.outputPath = path;
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(component.WriteDiscoveryXml()) << path;
     ::testing::internal::GetCapturedStderr();
+  }
+}
+
+TEST(ReportWriterPaths, AreTakenLiterally) {
+  // Neither decoded as a URI nor taken as standard output.
+  for (const char* name : {"a%41b.xml", "-", "file:report.xml", "report with blanks.xml"}) {
+    ScratchFolder folder;
+    folder.Enter();
+    LoggedComponent component(folder.Path("log"));
+    NoDevices(component.report);
+    component.outputPath = name;
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(component.WriteDiscoveryXml()) << name;
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << name;
+    EXPECT_EQ(folder.Read(name), Expected("report_no_devices.xml")) << name;
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("aAb.xml")));
   }
 }
 

@@ -1,3 +1,5 @@
+#include <stdio_ext.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -65,6 +67,8 @@ struct RunCase {
   std::string expectedOutput;  // after the banner
   bool expectFlash;
 };
+
+void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
 
 std::string Loaded(const std::string& rest) { return kLoaded + rest; }
 std::string Flashed(int result) {
@@ -190,6 +194,30 @@ TEST(RunSequenceCatalogue, IsLoadedFromTheWorkingFolderBeforeDiscovery) {
   ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(component.devicesSeen, 1u);
   EXPECT_EQ(component.catalogue.devices.at(0).device_id, L"1077.2532.1077.0167");
+}
+
+TEST(RunSequenceConsole, ShowsTheFlashWarningBeforeTheEngineStarts) {
+  ScratchFolder folder;
+  folder.Enter();
+  fchba::FakePlatform platform;
+  fchba::ScopedPlatform scoped(platform);
+  folder.Write("reference.xml", kCatalogue);
+  platform.AddPath("reference.xml");
+  struct Probe : ScriptedComponent {
+    using ScriptedComponent::ScriptedComponent;
+    int Flash() override {
+      unflushedBytes = __fpending(stdout);
+      return ScriptedComponent::Flash();
+    }
+    size_t unflushedBytes = 1;
+  } component(folder.Path("run.log"));
+  component.deviceActions = {{L"upgrade"}};
+  // Captured standard output is a file, fully buffered unless flushed.
+  ::testing::internal::CaptureStdout();
+  component.Run();
+  std::string console = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(component.unflushedBytes, 0u);
+  EXPECT_NE(console.find("Performing flash -- DO NOT INTERRUPT!\n"), std::string::npos);
 }
 
 struct SummaryCase {

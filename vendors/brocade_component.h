@@ -1,4 +1,5 @@
-// The component for Brocade adapters. Its vendor operations are added separately; until then it behaves as the base component.
+// The component for Brocade adapters. Until its vendor operations arrive it
+// behaves as the base component.
 #pragma once
 
 #include "driver/base_component.h"

@@ -1,4 +1,5 @@
-// The component for QLogic adapters; it keeps the base discovery, matching and flash until the vendor operations arrive.
+// The component for QLogic adapters. Until its vendor operations arrive it
+// keeps the base discovery, matching and flash.
 #pragma once
 
 #include "driver/base_component.h"
