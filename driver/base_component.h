@@ -73,7 +73,8 @@ class CBaseCmp {
   bool HasDevices() const;
 
   // The adapter's PCI and subsystem identifiers as the catalogue lists
-  // them: vvvv.dddd.ssss.ssss, shorter when a part is "N/A".
+  // them: vvvv.dddd.ssss.ssss, shorter when a part is "N/A"; empty for an
+  // index outside the list.
   std::wstring MakeAdapterKey(int index) const;
 
   ComponentLog log;

@@ -32,6 +32,7 @@ std::string FieldText(const char (&field)[N]) {
 }  // namespace
 
 std::wstring CBaseCmp::MakeAdapterKey(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= adapters.Count()) return std::wstring();
   const AdapterRecord& record = adapters.At(static_cast<size_t>(index));
   std::string digits;
   for (const std::string& part : {FieldText(record.pciIdText), FieldText(record.subsystemIdText)}) {

@@ -52,6 +52,8 @@ TEST(MakeAdapterKey, GroupsTheIdentifiersInFoursSeparatedByDots) {
   for (size_t i = 0; i < std::size(kCases); ++i) {
     EXPECT_EQ(component.MakeAdapterKey(static_cast<int>(i)), kCases[i].key) << kCases[i].pciId;
   }
+  EXPECT_EQ(component.MakeAdapterKey(-1), L"");
+  EXPECT_EQ(component.MakeAdapterKey(static_cast<int>(std::size(kCases))), L"");
 }
 
 TEST(MakeAdapterKey, NeverReadsPastAnUnterminatedField) {
