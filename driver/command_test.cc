@@ -18,13 +18,19 @@ TEST(RunAndCapture, ReturnsTheWholeStandardOutput) {
       {"one line", "echo hello", "hello\n"},
       {"no final line end", "printf 'a\\nb'", "a\nb"},
       {"long lines", "printf '%s\\n%s\\n' " + kLong + " " + kLong + "y", kLong + "\n" + kLong + "y\n"},
-      {"standard error is not captured", "echo oops >&2", ""},
       {"exit status is not examined", "echo partial; exit 3", "partial\n"},
       {"NUL bytes are kept", "printf 'a\\000b\\000\\000c\\n'", std::string("a\0b\0\0c\n", 7)},
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(RunAndCapture(c.command), c.expected) << c.name;
   }
+}
+
+TEST(RunAndCapture, LeavesStandardErrorToTheProgram) {
+  ::testing::internal::CaptureStderr();
+  std::string output = RunAndCapture("echo kept; echo oops >&2");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "oops\n");
+  EXPECT_EQ(output, "kept\n");
 }
 
 TEST(RunAndCapture, ReturnsTheWholeOfALargeOutput) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 
 #include "driver/fake_platform.h"
 #include "driver/test_support.h"
@@ -38,11 +39,11 @@ TEST(ComponentLog, ChainedWritesFormOneLineOnTheConsoleAndInTheFile) {
 TEST(ComponentLog, WritesNumbersInDecimalWithTheirSign) {
   const std::pair<int, const char*> kCases[] = {
       {0, "0"}, {1, "1"}, {-1, "-1"}, {255, "255"}, {INT_MAX, "2147483647"}, {INT_MIN, "-2147483648"}};
-  for (const auto& [number, text] : kCases) {
+  for (const auto& c : kCases) {
     ScratchFolder folder;
     ComponentLog log(folder.Path("Component.log"));
-    EXPECT_EQ(Console([&] { log.Write(number); }), text);
-    EXPECT_EQ(folder.Read("Component.log"), text);
+    EXPECT_EQ(Console([&] { log.Write(c.first); }), c.second);
+    EXPECT_EQ(folder.Read("Component.log"), c.second);
   }
 }
 
