@@ -2,6 +2,8 @@
 // behaves as the base component.
 #pragma once
 
+#include <string>
+
 #include "driver/base_component.h"
 
 namespace BrocadeComp {
@@ -9,6 +11,8 @@ namespace BrocadeComp {
 class CComponent : public CBaseCmp {
  public:
   CComponent();
+  // A component whose log is written to another path (tests).
+  explicit CComponent(std::string logPath);
   ~CComponent() override;
 };
 

@@ -2,6 +2,8 @@
 // keeps the base discovery, matching and flash.
 #pragma once
 
+#include <string>
+
 #include "driver/base_component.h"
 
 namespace QLogicComp {
@@ -9,6 +11,8 @@ namespace QLogicComp {
 class CComponent : public CBaseCmp {
  public:
   CComponent();
+  // A component whose log is written to another path (tests).
+  explicit CComponent(std::string logPath);
   ~CComponent() override;
 };
 
