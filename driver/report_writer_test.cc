@@ -63,6 +63,12 @@ void Escaping(DiscoveryReport& report) {
   report.devices = {device};
 }
 
+// Adapter and tool texts need not be UTF-8 and may hold control bytes.
+void UntrustedBytes(DiscoveryReport& report) {
+  report.type = Widen(std::string("a\x01" "b\xC3\xA9" "c\xE9" "d\0" "\xED\xA0\x80" "\xEF\xBF\xBE" "\xF0\x9F\x98\x80", 19));
+  report.alt_name = Widen("\xC3");  // a sequence cut short
+}
+
 struct ReportCase {
   const char* name;
   std::function<void(DiscoveryReport&)> fill;
@@ -86,10 +92,28 @@ INSTANTIATE_TEST_SUITE_P(Reports, ReportWriter,
                          ::testing::Values(ReportCase{"NoDevices", NoDevices, "report_no_devices.xml"},
                                            ReportCase{"TwoDevices", TwoDevicesWithTwoItems,
                                                       "report_two_devices.xml"},
-                                           ReportCase{"Escaping", Escaping, "report_escaping.xml"}),
+                                           ReportCase{"Escaping", Escaping, "report_escaping.xml"},
+                                           ReportCase{"UntrustedBytes", UntrustedBytes,
+                                                      "report_untrusted_bytes.xml"}),
                          [](const ::testing::TestParamInfo<ReportCase>& info) {
                            return std::string(info.param.name);
                          });
+
+TEST(ReportWriterValues, UntrustedBytesStillGiveAWellFormedReport) {
+  ScratchFolder folder;
+  LoggedComponent component(folder.Path("log"));
+  UntrustedBytes(component.report);
+  component.outputPath = folder.Path("report.xml");
+  ASSERT_TRUE(component.WriteDiscoveryXml());
+  std::unique_ptr<xmlDoc, void (*)(xmlDoc*)> document(xmlReadFile(component.outputPath.c_str(), nullptr, 0),
+                                                      xmlFreeDoc);
+  ASSERT_NE(document, nullptr);
+  const xmlNode* type = xmlDocGetRootElement(document.get())->children;
+  while (type->type != XML_ELEMENT_NODE) type = type->next;
+  EXPECT_EQ(Narrow(GetValueAttribute(type)),
+            "a\xEF\xBF\xBD" "b\xC3\xA9" "c\xC3\xA9" "d\xEF\xBF\xBD" "\xC3\xAD\xC2\xA0\xC2\x80"
+            "\xEF\xBF\xBD" "\xF0\x9F\x98\x80");
+}
 
 TEST(ReportWriterValues, ReadBackUnchanged) {
   ScratchFolder folder;
