@@ -21,7 +21,7 @@ class ComponentLog {
   ComponentLog& operator=(const ComponentLog&) = delete;
 
   ComponentLog& Write(const std::string& text);
-  ComponentLog& Write(const char* text) { return Write(std::string(text)); }
+  ComponentLog& Write(const char* text) { return Write(std::string(text != nullptr ? text : "")); }
   // The number in decimal, with a leading minus sign when negative.
   ComponentLog& Write(int number);
 
