@@ -1,0 +1,83 @@
+#include "driver/component_log.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+
+#include "driver/fake_platform.h"
+#include "driver/test_support.h"
+
+namespace {
+
+using fchba::testing::ScratchFolder;
+
+std::string Console(const std::function<void()>& action) {
+  ::testing::internal::CaptureStdout();
+  action();
+  return ::testing::internal::GetCapturedStdout();
+}
+
+TEST(ComponentLog, PreparesTheLogFolderAndFileThroughTheShell) {
+  fchba::FakePlatform platform;
+  fchba::ScopedPlatform scoped(platform);
+  ComponentLog log;
+  EXPECT_EQ(log.path, "/var/zrk/Component.log");
+  EXPECT_FALSE(log.quiet);
+  EXPECT_EQ(platform.shell_commands(),
+            (std::vector<std::string>{"mkdir -p /var/zrk", "touch /var/zrk/Component.log"}));
+}
+
+TEST(ComponentLog, ChainedWritesFormOneLineOnTheConsoleAndInTheFile) {
+  ScratchFolder folder;
+  ComponentLog log(folder.Path("Component.log"));
+  std::string console = Console([&] { log.Write("Flash complete [").Write(3).Write("]\n"); });
+  EXPECT_EQ(console, "Flash complete [3]\n");
+  EXPECT_EQ(folder.Read("Component.log"), "Flash complete [3]\n");
+}
+
+TEST(ComponentLog, WritesNumbersInDecimalWithTheirSign) {
+  const std::pair<int, const char*> kCases[] = {
+      {0, "0"}, {1, "1"}, {-1, "-1"}, {255, "255"}, {INT_MAX, "2147483647"}, {INT_MIN, "-2147483648"}};
+  for (const auto& c : kCases) {
+    ScratchFolder folder;
+    ComponentLog log(folder.Path("Component.log"));
+    EXPECT_EQ(Console([&] { log.Write(c.first); }), c.second);
+    EXPECT_EQ(folder.Read("Component.log"), c.second);
+  }
+}
+
+TEST(ComponentLog, AppendsToWhatTheFileAlreadyHoldsAndAddsNothing) {
+  ScratchFolder folder;
+  folder.Write("Component.log", "engine output\n");
+  ComponentLog log(folder.Path("Component.log"));
+  Console([&] { log.Write("Loading references...").Write("done.\n"); });
+  // Another writer in between (a flash engine) is kept too.
+  std::ofstream(folder.Path("Component.log"), std::ios::app) << "between\n";
+  Console([&] { log.Write(std::string("nul\0byte\n", 9)); });
+  EXPECT_EQ(folder.Read("Component.log"),
+            std::string("engine output\nLoading references...done.\nbetween\nnul\0byte\n", 58));
+}
+
+TEST(ComponentLog, QuietKeepsTheConsoleEmptyButFillsTheFile) {
+  ScratchFolder folder;
+  ComponentLog log(folder.Path("Component.log"));
+  log.quiet = true;
+  EXPECT_EQ(Console([&] { log.Write("Performing discovery...\n").Write(-7); }), "");
+  EXPECT_EQ(folder.Read("Component.log"), "Performing discovery...\n-7");
+}
+
+TEST(ComponentLog, ReportsEveryFailedWriteOnTheConsoleEvenWhenQuiet) {
+  const char kError[] = "ERROR : Unable to write to log file\n";
+  for (bool quiet : {false, true}) {
+    ScratchFolder folder;
+    ComponentLog log(folder.Path("missing/Component.log"));
+    log.quiet = quiet;
+    std::string console = Console([&] { log.Write("done.\n").Write(3); });
+    std::string expected = quiet ? std::string(kError) + kError : std::string("done.\n") + kError + "3" + kError;
+    EXPECT_EQ(console, expected) << "quiet " << quiet;
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("missing")));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+// The entry point of every vendor's executable; the build selects the
+// component with FCHBA_VENDOR_QLOGIC, FCHBA_VENDOR_EMULEX or
+// FCHBA_VENDOR_BROCADE.
+#include <cstdio>
+
+#if defined(FCHBA_VENDOR_QLOGIC)
+#include "vendors/qlogic_component.h"
+using Component = QLogicComp::CComponent;
+#elif defined(FCHBA_VENDOR_EMULEX)
+#include "vendors/emulex_component.h"
+using Component = EmulexComp::CComponent;
+#elif defined(FCHBA_VENDOR_BROCADE)
+#include "vendors/brocade_component.h"
+using Component = BrocadeComp::CComponent;
+#else
+#error "no vendor selected"
+#endif
+
+int main(int argc, char* argv[]) {
+  Component component;  // creates the log folder and file
+  switch (component.ParseCommandLine(argc, argv)) {
+    case 0:
+      // Straight to the console: not logged and not silenced.
+      std::fputs("ERROR! : Failed to parse command line\n", stdout);
+      std::fflush(stdout);
+      return kResultFailed;
+    case 2:
+      return kResultNothingDone;
+    default:
+      return component.Run();
+  }
+}

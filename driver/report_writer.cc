@@ -1,0 +1,130 @@
+#include <cstdio>
+#include <memory>
+
+#include <libxml/tree.h>
+
+#include "driver/base_component.h"
+#include "driver/text.h"
+
+namespace {
+
+struct DocumentDeleter {
+  void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
+};
+
+const xmlChar* Xml(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
+
+bool IsXmlChar(char32_t ch) {
+  return ch == 0x9 || ch == 0xA || ch == 0xD || (ch >= 0x20 && ch <= 0xD7FF) || (ch >= 0xE000 && ch <= 0xFFFD) ||
+         (ch >= 0x10000 && ch <= 0x10FFFF);
+}
+
+void AppendUtf8(char32_t ch, std::string* out) {
+  if (ch < 0x80) {
+    out->push_back(static_cast<char>(ch));
+  } else if (ch < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (ch >> 6)));
+    out->push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+  } else if (ch < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (ch >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (ch >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((ch >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+  }
+}
+
+// Decodes one UTF-8 character at `at`; 0 when the bytes there are not a
+// well-formed, shortest-form sequence.
+size_t DecodeUtf8(const std::string& text, size_t at, char32_t* ch) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char lead = byte(at);
+  size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                  : lead >= 0xF0 && lead <= 0xF4                ? 4
+                                                                : 0;
+  if (length == 0 || at + length > text.size()) return 0;
+  char32_t value = length == 1 ? lead : lead & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (byte(at + i) & 0x3F);
+  }
+  static const char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (value < kSmallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  *ch = value;
+  return length;
+}
+
+// The library writes attribute bytes as they are, so text from adapters
+// and tools that is not UTF-8, or holds control characters, would make the
+// report unreadable. A byte that starts no valid sequence is taken as the
+// Latin-1 character of that value; a character XML cannot carry becomes
+// U+FFFD. Valid UTF-8 passes unchanged.
+std::string XmlText(const std::wstring& value) {
+  std::string bytes = Narrow(value);
+  std::string text;
+  for (size_t at = 0; at < bytes.size();) {
+    char32_t ch = 0;
+    size_t used = DecodeUtf8(bytes, at, &ch);
+    if (used == 0) {
+      ch = static_cast<unsigned char>(bytes[at]);
+      used = 1;
+    }
+    AppendUtf8(IsXmlChar(ch) ? ch : U'\uFFFD', &text);
+    at += used;
+  }
+  return text;
+}
+
+// An element without content whose text is carried in its "value" attribute.
+void AddValue(xmlNode* parent, const char* name, const std::wstring& value) {
+  xmlNode* element = xmlNewChild(parent, nullptr, Xml(name), nullptr);
+  xmlNewProp(element, Xml("value"), Xml(XmlText(value).c_str()));
+}
+
+void AddDevice(xmlNode* devices, const DiscoveredDevice& device) {
+  xmlNode* element = xmlNewChild(devices, nullptr, Xml("device"), nullptr);
+  AddValue(element, "device_id", device.device_id);
+  AddValue(element, "product_id", device.product_id);
+  AddValue(element, "busnumber", device.busnumber);
+  AddValue(element, "funcnumber", device.funcnumber);
+  for (const FirmwareItem& item : device.fw_items) {
+    xmlNode* fwItem = xmlNewChild(element, nullptr, Xml("fw_item"), nullptr);
+    AddValue(fwItem, "type", item.type);
+    AddValue(fwItem, "firmware_id", item.firmware_id);
+    AddValue(fwItem, "version", item.version);
+    AddValue(fwItem, "active_version", item.active_version);
+    AddValue(fwItem, "action", item.action);
+    AddValue(fwItem, "duration", item.duration);
+    AddValue(fwItem, "message", item.message);
+    AddValue(fwItem, "shared", item.shared);
+  }
+}
+
+}  // namespace
+
+bool CBaseCmp::WriteDiscoveryXml() {
+  std::unique_ptr<xmlDoc, DocumentDeleter> document(xmlNewDoc(nullptr));
+  if (document == nullptr) return false;
+  xmlNode* root = xmlNewNode(nullptr, Xml("orva_rom_discovery"));
+  if (root == nullptr) return false;
+  xmlNewProp(root, Xml("version"), Xml("2.0.0.0"));
+  xmlDocSetRootElement(document.get(), root);
+
+  AddValue(root, "type", report.type);
+  AddValue(root, "alt_name", report.alt_name);
+  AddValue(root, "version", report.version);
+  AddValue(root, "takes_effect", report.takes_effect);
+  xmlNode* devices = xmlNewChild(root, nullptr, Xml("devices"), nullptr);
+  for (const DiscoveredDevice& device : report.devices) AddDevice(devices, device);
+
+  // Opened here rather than by the library's save, which takes the path as
+  // a URI: "%41" would be decoded and "-" would mean standard output.
+  FILE* file = std::fopen(outputPath.c_str(), "wb");
+  if (file == nullptr) return false;
+  bool dumped = xmlDocFormatDump(file, document.get(), 1) >= 0;
+  bool closed = std::fclose(file) == 0;
+  return dumped && closed;
+}
