@@ -60,13 +60,16 @@ bool Confirms(const std::string& directory, uint16_t subsystemLow, uint16_t subs
   return !lines.empty() && std::strtol(lines[0].c_str(), nullptr, 10) == 2;
 }
 
-// A 16-bit identifier as sysfs writes it ("0x1077"); false for anything else.
+// A 16-bit identifier as sysfs writes it ("0x1077"), alone on its line;
+// false for anything else.
 bool ParseIdentifier(const std::string& line, unsigned* value) {
   const char* text = line.c_str();
   char* end = nullptr;
   errno = 0;
   unsigned long parsed = std::strtoul(text, &end, 16);
   if (end == text || errno != 0 || parsed > 0xFFFF) return false;
+  while (*end == ' ' || *end == '\t' || *end == '\r') ++end;
+  if (*end != '\0') return false;  // more than a number on the line
   *value = static_cast<unsigned>(parsed);
   return true;
 }
