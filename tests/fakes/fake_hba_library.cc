@@ -31,6 +31,8 @@ struct FakePort {
 struct FakeAdapter {
   std::string name;
   HBA_WWN nodeWwn = {};
+  bool hasExtendedNodeWwn = false;
+  HBA_WWN extendedNodeWwn = {};  // what the extended record reports, when it differs
   std::map<std::string, std::string> texts;  // attribute texts by key
   HBA_UINT32 vendorSpecificId = 0;
   long numberOfPorts = -1;  // -1: as many as port lines
@@ -111,6 +113,7 @@ FakeConfig ReadConfig() {
     } else if (adapter == nullptr) {
       continue;
     } else if (key == "node-wwn") ParseWwn(a, &adapter->nodeWwn);
+    else if (key == "zrkfc-node-wwn") adapter->hasExtendedNodeWwn = ParseWwn(a, &adapter->extendedNodeWwn);
     else if (key == "vendor-specific-id") adapter->vendorSpecificId = static_cast<HBA_UINT32>(Number(a, 0));
     else if (key == "number-of-ports") adapter->numberOfPorts = Number(a, 0);
     else if (key == "port") {
@@ -436,6 +439,7 @@ FAKE_EXPORT int32_t ZRKFC_GetAdapterAttributes2(HBA_HANDLE handle, AdapterAttrib
   if (adapter == nullptr) return HBA_STATUS_ERROR_INVALID_HANDLE;
   if (long status = Failure(config, adapter, "ZRKFC_GetAdapterAttributes2")) return static_cast<int32_t>(status);
   FillAttributes(*adapter, &record->attributes);
+  if (adapter->hasExtendedNodeWwn) record->attributes.NodeWWN = adapter->extendedNodeWwn;
   record->subsystemIds = adapter->subsystem;
   record->pciBus = static_cast<HBA_UINT8>(adapter->bus);
   record->pciFunction = static_cast<HBA_UINT8>(adapter->function);
