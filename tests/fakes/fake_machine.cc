@@ -38,7 +38,10 @@ std::string FakeHbaConfig(const FakeHbaLibrary& library) {
 
 void AddFakeHbaLibrary(SimulatedMachine& machine, const FakeHbaLibrary& library) {
   std::string machinePath = library.machinePath.empty() ? "/usr/lib/" + library.fileName : library.machinePath;
-  machine.CopyFile(FakeLibraryPath(library.fileName), machinePath);
+  // /lib is /usr/lib on the hosts the machines run on: /lib/cim/x lands in
+  // the /usr/lib overlay.
+  std::string installPath = machinePath.rfind("/lib/", 0) == 0 ? "/usr" + machinePath : machinePath;
+  machine.CopyFile(FakeLibraryPath(library.fileName), installPath);
   std::string installedName = machinePath.substr(machinePath.rfind('/') + 1);
   machine.WriteFile("/etc/fchba-fake/" + installedName + ".conf", FakeHbaConfig(library));
   if (library.listInHbaConf) {

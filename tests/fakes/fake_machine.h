@@ -30,6 +30,7 @@ struct FakeHbaAdapter {
 struct FakeHbaLibrary {
   std::string fileName = "libfakehba.so";  // a library of build/lib
   std::string machinePath;                 // where it is installed; default /usr/lib/<fileName>
+                                           // (/lib/... lands in /usr/lib/..., as on merged-/usr hosts)
   std::string confName = "fakehba";        // first word of its /etc/hba.conf line
   std::vector<FakeHbaAdapter> adapters;
   std::vector<std::string> extraLines;     // library-wide lines, e.g. "fail LoadLibrary"
