@@ -267,6 +267,18 @@ TEST_F(HbaLayerTest, ALongCommentLineContinuesAsALineOfItsOwn) {
   EXPECT_EQ(HBA_GetNumberOfAdapters(), 1u);
 }
 
+TEST_F(HbaLayerTest, AnOpenThatLooksLikeAFailureIsClosedAgain) {
+  // Row 0 and a vendor handle whose low half is 0 make the handle 0.
+  InstallLibrary("/usr/lib/libfakehba.so", "libfakehba.so", "adapter a\nhandle 0x10000\nadapter b\nhandle 0x10005\n");
+  SetHbaConf("fake /usr/lib/libfakehba.so\n");
+  HBA_LoadLibrary();
+  HBA_GetNumberOfAdapters();
+  EXPECT_EQ(HBA_OpenAdapter("a"), 0u);
+  EXPECT_EQ(TraceCount("CloseAdapter 65536"), 1u);
+  EXPECT_EQ(HBA_OpenAdapter("b"), 5u);  // otherwise the vendor handle is cut to its low half
+  EXPECT_EQ(TraceCount("CloseAdapter"), 1u);
+}
+
 TEST_F(HbaLayerTest, NegativeAdapterCountListsNothing) {
   InstallLibrary("/usr/lib/libfakehba.so", "libfakehba.so", "count -3\nadapter a\n");
   SetHbaConf("fake /usr/lib/libfakehba.so\n");
