@@ -307,6 +307,7 @@ HBA_STATUS HBA_SendReadCapacity(HBA_HANDLE handle, HBA_WWN portWwn, HBA_UINT64 f
 }
 
 HbaLibraryRowView HbaLibraryRow(int row) {
+  if (row < 0 || row >= kHbaLibraryRows) return {};
   const HbaLibraryEntry& entry = HbaLibraryTable[row];
   return {entry.libraryName, entry.libraryPath, entry.libraryHandle, entry.state};
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -49,8 +50,8 @@ struct FakeAdapter {
 
 struct FakeConfig {
   HBA_UINT32 version = 1;
-  long count = -1;       // -1: the number of adapters
-  long zrkfcCount = -1;
+  std::optional<long> count;       // unset: the number of adapters
+  std::optional<long> zrkfcCount;
   std::map<std::string, long> failures;
   std::set<std::string> omitted;
   std::string trace;
@@ -99,8 +100,8 @@ FakeConfig ReadConfig() {
     std::string a, b, c;
     words >> a >> b >> c;
     if (key == "version") config.version = static_cast<HBA_UINT32>(Number(a, 1));
-    else if (key == "count") config.count = Number(a, -1);
-    else if (key == "zrkfc-count") config.zrkfcCount = Number(a, -1);
+    else if (key == "count") config.count = Number(a, 0);
+    else if (key == "zrkfc-count") config.zrkfcCount = Number(a, 0);
     else if (key == "omit") config.omitted.insert(a);
     else if (key == "trace") config.trace = a;
     else if (key == "adapter") {
@@ -180,8 +181,8 @@ const FakeAdapter* AdapterByName(const FakeConfig& config, const char* name) {
   return nullptr;
 }
 
-long AdapterCount(const FakeConfig& config, long override) {
-  return override >= 0 || override < -1 ? override : static_cast<long>(config.adapters.size());
+long AdapterCount(const FakeConfig& config, const std::optional<long>& override) {
+  return override.value_or(static_cast<long>(config.adapters.size()));
 }
 
 HBA_STATUS WriteName(const FakeConfig& config, HBA_UINT32 index, char* name, const char* point) {
