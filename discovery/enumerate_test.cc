@@ -11,7 +11,7 @@ TEST_F(EnumerateTest, FailedAdaptersStillYieldRecordsAfterTheFailureLine) {
   InstallLibrary("/usr/lib/libfakehba.so", "libfakehba.so",
                  "adapter good\nnode-wwn 20:00:00:e0:8b:01:02:03\nvendor-specific-id 0x01381077\n"
                  "port 21:00:00:e0:8b:01:02:03\nport 21:01:00:e0:8b:01:02:03\nfail-port GetAdapterPortAttributes 0\n"
-                 "model QLE2562  \n"
+                 "model QX2000  \n"
                  "adapter broken\nnode-wwn 20:00:00:e0:8b:01:02:04\nfail GetAdapterAttributes\n"
                  "adapter portless\nnode-wwn 20:00:00:e0:8b:01:02:05\n");
   SetHbaConf("fake\t/usr/lib/libfakehba.so\n");
@@ -27,7 +27,7 @@ TEST_F(EnumerateTest, FailedAdaptersStillYieldRecordsAfterTheFailureLine) {
   EXPECT_STREQ(good.portWwnText, "21:01:00:E0:8B:01:02:03");  // the first port could not be read
   EXPECT_STREQ(good.subsystemIdText, "10770138");
   EXPECT_STREQ(good.pciIdText, "N/A");  // no sysfs here
-  EXPECT_STREQ(good.model, "QLE2562  ");
+  EXPECT_STREQ(good.model, "QX2000  ");
 
   const AdapterRecord& broken = records.At(1);
   EXPECT_STREQ(broken.nodeWwnText, "00:00:00:00:00:00:00:00");

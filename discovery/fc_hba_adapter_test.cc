@@ -24,16 +24,16 @@ const char* kFullAdapter =
     "node-wwn 20:00:00:e0:8b:01:02:03\n"
     "manufacturer Fake   Maker  \n"
     "serial-number SN 1~\n"
-    "model QLE2562  \n"
+    "model QX2000  \n"
     "model-description A  fake   adapter \n"
     "node-symbolic-name node  \n"
     "hardware-version HW  2 \n"
     "driver-version 8.03.07  \n"
     "option-rom-version 3.21 \n"
     "firmware-version 5.06.05\t\n"
-    "driver-name qla2xxx \n"
+    "driver-name fakedrv2 \n"
     "vendor-specific-id 0x01381077\n"
-    "port 21:00:00:e0:8b:01:02:03 10:00:00:05:1e:00:00:01\n"
+    "port 21:00:00:e0:8b:01:02:03 10:00:00:33:44:00:00:01\n"
     "port 21:01:00:e0:8b:01:02:03\n";
 
 TEST_F(FcHbaAdapterTest, RefreshReadsAttributesAndPorts) {
@@ -44,19 +44,19 @@ TEST_F(FcHbaAdapterTest, RefreshReadsAttributesAndPorts) {
   EXPECT_EQ(adapter.name(), "hba-0");
   EXPECT_EQ(adapter.manufacturer(), "Fake Maker");
   EXPECT_EQ(adapter.serialNumber(), "SN 1");
-  EXPECT_EQ(adapter.model(), "QLE2562  ");  // not tidied
+  EXPECT_EQ(adapter.model(), "QX2000  ");  // not tidied
   EXPECT_EQ(adapter.modelDescription(), "A fake adapter");
   EXPECT_EQ(adapter.nodeSymbolicName(), "node  ");
   EXPECT_EQ(adapter.hardwareVersion(), "HW 2");
   EXPECT_EQ(adapter.driverVersion(), "8.03.07  ");
   EXPECT_EQ(adapter.optionRomVersion(), "3.21");
   EXPECT_EQ(adapter.firmwareVersion(), "5.06.05");
-  EXPECT_EQ(adapter.driverName(), "qla2xxx ");
+  EXPECT_EQ(adapter.driverName(), "fakedrv2 ");
   EXPECT_EQ(adapter.subsystemIds(), 0x01381077u);
   EXPECT_EQ(adapter.numberOfPorts(), 2u);
   ASSERT_EQ(adapter.ports().size(), 2u);
   EXPECT_EQ(adapter.ports()[0].PortWwnText(), "21:00:00:E0:8B:01:02:03");
-  EXPECT_EQ(adapter.ports()[0].FabricNameText(), "10:00:00:05:1E:00:00:01");
+  EXPECT_EQ(adapter.ports()[0].FabricNameText(), "10:00:00:33:44:00:00:01");
   EXPECT_EQ(adapter.ports()[1].portIndex(), 1u);
   EXPECT_EQ(adapter.ports()[1].statistics()[0], 10);
   EXPECT_EQ(adapter.ports()[1].statistics()[1], 0);  // not kept by the adapter
@@ -97,9 +97,9 @@ TEST_F(FcHbaAdapterTest, RefreshFailureAtEachStepKeepsWhatWasRead) {
     EXPECT_EQ(adapter.Refresh(), 1);
     EXPECT_EQ(adapter.name(), c.named ? "hba-0" : "Undefined");
     EXPECT_EQ(adapter.manufacturer(), c.attributes ? "Fake Maker" : "Undefined");
-    EXPECT_EQ(adapter.model(), c.attributes ? "QLE2562  " : "Undefined");
+    EXPECT_EQ(adapter.model(), c.attributes ? "QX2000  " : "Undefined");
     EXPECT_EQ(adapter.firmwareVersion(), c.attributes ? "5.06.05" : "Undefined");
-    EXPECT_EQ(adapter.driverName(), c.attributes ? "qla2xxx " : "Undefined");
+    EXPECT_EQ(adapter.driverName(), c.attributes ? "fakedrv2 " : "Undefined");
     EXPECT_EQ(adapter.subsystemIds(), c.attributes ? 0x01381077u : 0u);
     const uint8_t zero[8] = {};
     EXPECT_EQ(std::memcmp(adapter.nodeWwn(), zero, 8) != 0, c.attributes);
@@ -156,10 +156,10 @@ TEST_F(ExtendedAttributesTest, TheVendorsOwnLibraryAnswersWithoutUnloading) {
 TEST_F(ExtendedAttributesTest, AnotherLibrarysAdapterIsReadDirectlyBetweenUnloadAndReload) {
   Serve(std::string("adapter Emulex-0\n") + kAdapter);
   InstallLibrary("/usr/lib/libemsdm.so", "libemsdm.so",
-                 std::string("adapter Emulex-0\n") + kAdapter + "subsystem 0xf10010df\npci 1 a 2\n");
+                 std::string("adapter Emulex-0\n") + kAdapter + "subsystem 0x0f101abc\npci 1 a 2\n");
   FcHbaAdapter adapter;
   Read(adapter);
-  EXPECT_EQ(adapter.subsystemIds(), 0xf10010dfu);
+  EXPECT_EQ(adapter.subsystemIds(), 0x0f101abcu);
   EXPECT_EQ(adapter.pciBus(), 0x0a);
   EXPECT_EQ(adapter.pciFunction(), 2);
   EXPECT_EQ(adapter.pciDomain(), 1);

@@ -1,4 +1,4 @@
-// The records and the entry-point table of the SNIA HBA API (version 1),
+// The records and the entry-point table of the HBA API (version 1),
 // laid out as the standard publishes them, plus the extended adapter record
 // that the vendors' management libraries fill. Vendor libraries are built
 // against the same layout, so sizes and offsets are pinned below.

@@ -55,8 +55,8 @@ TEST_F(PciLookupTest, FirstConfirmedCandidateWinsAndMissingFilesAreSkipped) {
   platform_.AddPath(incomplete + "/vendor");
   AddDevice(kGood, "2\n");
   AddDevice(later, "2\n");
-  platform_.SetCaptureOutput(Read(kGood), "0x10df\n0xf100\n");
-  EXPECT_EQ(Lookup(), "10dff100");
+  platform_.SetCaptureOutput(Read(kGood), "0x1abc\n0x0f10\n");
+  EXPECT_EQ(Lookup(), "1abc0f10");
   EXPECT_EQ(platform_.captured_commands(), (std::vector<std::string>{kSearch, Confirm(kGood), Read(kGood)}));
 }
 

@@ -6,16 +6,16 @@
 
 namespace {
 
-constexpr uint8_t kWanted[8] = {0x20, 0x00, 0x00, 0x00, 0xc9, 0xaa, 0xbb, 0xcc};
-constexpr const char* kWantedText = "20:00:00:00:c9:aa:bb:cc";
+constexpr uint8_t kWanted[8] = {0x20, 0x00, 0x00, 0x11, 0x22, 0xaa, 0xbb, 0xcc};
+constexpr const char* kWantedText = "20:00:00:11:22:aa:bb:cc";
 
 TEST(VendorLibraryFor, PicksTheVendorByCaseSensitiveNameFragments) {
   struct Case {
     const char* name;
     const char* fragment;
   } const cases[] = {
-      {"qlogic-qle2562", "libqlsdm"}, {"QLogic QLE2562", "bfahbaapi"}, {"Emulex LPe12002", "libemsdm"},
-      {"emulex lpe", "bfahbaapi"},    {"Emulex by qlogic", "libqlsdm"}, {"", "bfahbaapi"},
+      {"qlogic-qx2000", "libqlsdm"}, {"QLogic QX2000", "bfahbaapi"}, {"Emulex EX1200", "libemsdm"},
+      {"emulex ex", "bfahbaapi"},    {"Emulex by qlogic", "libqlsdm"}, {"", "bfahbaapi"},
   };
   for (const Case& c : cases) EXPECT_STREQ(VendorLibraryFor(c.name).libraryFragment, c.fragment) << c.name;
 }
@@ -52,11 +52,11 @@ TEST_F(VendorExtensionTest, MatchVendorLibraryResolvesOnlyFromTheVendorsOwnLibra
     int failed;
     const char* message;
   } const cases[] = {
-      {"Emulex LPe", "/usr/lib/libfakehba.so", emsdm, false, -1, "untouched"},
+      {"Emulex EX", "/usr/lib/libfakehba.so", emsdm, false, -1, "untouched"},
       {"qlogic-1", "/usr/lib/libemsdm.so", emsdm, false, -1, "untouched"},
-      {"Emulex LPe", "/usr/lib/libemsdm.so", nullptr, true, 1, "libHandle is NULL; cannot dlsym"},
-      {"Emulex LPe", "/opt/libemsdm.so", lacking, true, 1, "unable to dlsym for ZRKFC_GetAdapterAttributes2"},
-      {"Emulex LPe", "/usr/lib64/libemsdm", emsdm, true, 0, "dlsym for ZRKFC_GetAdapterAttributes2 success!"},
+      {"Emulex EX", "/usr/lib/libemsdm.so", nullptr, true, 1, "libHandle is NULL; cannot dlsym"},
+      {"Emulex EX", "/opt/libemsdm.so", lacking, true, 1, "unable to dlsym for ZRKFC_GetAdapterAttributes2"},
+      {"Emulex EX", "/usr/lib64/libemsdm", emsdm, true, 0, "dlsym for ZRKFC_GetAdapterAttributes2 success!"},
   };
   for (const Case& c : cases) {
     char message[kVendorMessageSize] = "untouched";
@@ -73,7 +73,7 @@ TEST_F(VendorExtensionTest, ReadByHandleCopiesOnlyForTheSameNodeWwn) {
   InstallLibrary("/usr/lib/libemsdm.so", "libemsdm.so",
                  std::string("adapter other\nnode-wwn 10:00:00:00:00:00:00:01\nsubsystem 0x1\n"
                              "adapter wanted\nnode-wwn ") + kWantedText +
-                     "\nsubsystem 0xf10010df\npci 3 a 1\nadapter broken\nfail ZRKFC_GetAdapterAttributes2 9\n");
+                     "\nsubsystem 0x0f101abc\npci 3 a 1\nadapter broken\nfail ZRKFC_GetAdapterAttributes2 9\n");
   void* library = platform_.OpenLibrary("/usr/lib/libemsdm.so");
   int failed = -1;
   ASSERT_TRUE(MatchVendorLibrary("Emulex", "/usr/lib/libemsdm.so", library, message_, &failed));
@@ -82,7 +82,7 @@ TEST_F(VendorExtensionTest, ReadByHandleCopiesOnlyForTheSameNodeWwn) {
   EXPECT_EQ(ReadAttributes2ByHandle(kWanted, &fields_.subsystemIds, &fields_.bus, &fields_.function,
                                     &fields_.domain, message_, 0x00040002),
             0);
-  EXPECT_EQ(fields_, (Fields{0xf10010df, 0x0a, 0x01, 0x03}));
+  EXPECT_EQ(fields_, (Fields{0x0f101abc, 0x0a, 0x01, 0x03}));
   EXPECT_STREQ(message_, "read adapter attribs Success! handle used is 0x2");
 
   Fields before = fields_;
@@ -112,7 +112,7 @@ struct DirectCase {
 
 TEST_F(VendorExtensionTest, DirectLoadReportsEveryOutcomeAndClosesWhatItOpened) {
   const std::string wanted = std::string("adapter Emulex-wanted\nnode-wwn ") + kWantedText +
-                             "\nsubsystem 0xf10010df\npci 3 a 1\n";
+                             "\nsubsystem 0x0f101abc\npci 3 a 1\n";
   const std::string other = "adapter Emulex-other\nnode-wwn 10:00:00:00:00:00:00:01\nsubsystem 0x1\n";
   std::vector<DirectCase> cases = {
       {"found after a non-matching adapter", "libemsdm.so", other + wanted, 0, "pass", true},
@@ -147,7 +147,7 @@ TEST_F(VendorExtensionTest, DirectLoadReportsEveryOutcomeAndClosesWhatItOpened) 
     fields_ = Fields();
     EXPECT_EQ(ByWwnn("Emulex-wanted"), c.result);
     EXPECT_EQ(message_, c.message);
-    EXPECT_EQ(fields_, (c.copied ? Fields{0xf10010df, 0x0a, 0x01, 0x03} : Fields()));
+    EXPECT_EQ(fields_, (c.copied ? Fields{0x0f101abc, 0x0a, 0x01, 0x03} : Fields()));
     EXPECT_EQ(platform.open_library_count(), 0) << "the vendor library is left open";
     EXPECT_EQ(TraceCount(" ZRKFC_OpenAdapter "), TraceCount(" ZRKFC_CloseAdapter ") + TraceCount("-> 0\n"));
     bool loaded = TraceCount("ZRKFC_LoadLibrary") != 0 && c.result != -7;
@@ -162,7 +162,7 @@ TEST_F(VendorExtensionTest, DirectLoadTriesThePathsInOrderAndTheLowestIndexWins)
   const std::string twice = std::string("adapter bfa-0\nnode-wwn ") + kWantedText + "\nsubsystem 0x10\npci 0 1 0\n" +
                             "adapter bfa-1\nnode-wwn " + kWantedText + "\nsubsystem 0x20\npci 0 2 0\n";
   InstallLibrary("/lib/cim/bfahbaapi.so", "bfahbaapi.so", twice);
-  EXPECT_EQ(ByWwnn("QLogic BR-815"), 0);  // "QLogic" is not "qlogic": the third vendor
+  EXPECT_EQ(ByWwnn("QLogic BX-800"), 0);  // "QLogic" is not "qlogic": the third vendor
   EXPECT_EQ(fields_, (Fields{0x10, 0x01, 0x00, 0x00}));
   EXPECT_EQ(platform_.opened_libraries(),
             (std::vector<std::string>{"/usr/lib/bfahbaapi.so", "/usr/lib64/bfahbaapi.so", "/lib/cim/bfahbaapi.so"}));

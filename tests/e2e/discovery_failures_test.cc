@@ -79,7 +79,7 @@ TEST(DiscoveryOnAMachine, DirectLoadOutcomes) {
   for (const DirectLoadCase& c : cases) {
     SCOPED_TRACE(c.label);
     SimulatedMachine machine;
-    FakeHbaAdapter emulex = Adapter("Emulex-LPe12002", "20:00:00:00:c9:aa:bb:cc");
+    FakeHbaAdapter emulex = Adapter("Emulex-EX1200", "20:00:00:11:22:aa:bb:cc");
     FakeHbaLibrary neutral;
     neutral.adapters = {emulex, Adapter("other-after", "20:00:00:00:00:00:00:05")};
     neutral.extraLines = {"trace /var/trace.log"};
@@ -91,20 +91,20 @@ TEST(DiscoveryOnAMachine, DirectLoadOutcomes) {
       vendor.listInHbaConf = false;
       vendor.extraLines = c.libraryLines;
       vendor.extraLines.push_back("trace /var/trace.log");
-      emulex.subsystem = 0xf10010df;
+      emulex.subsystem = 0x0f101abc;
       emulex.pciBus = 0x0a;
       emulex.extraLines = c.adapterLines;
       vendor.adapters = {emulex};
       AddFakeHbaLibrary(machine, vendor);
     }
-    AddSysfsPciDevice(machine, {"0000:0a:00.0", "/sys/devices/pci0000:00", 0x10df, 0xf100, 0x10df, 0xf100});
+    AddSysfsPciDevice(machine, {"0000:0a:00.0", "/sys/devices/pci0000:00", 0x1abc, 0x0f10, 0x1abc, 0x0f10});
 
     RunResult run = RunEnumerateProbe(machine);
     ASSERT_EQ(run.exit_code, 0) << run.err;
     ProbeOutput probe = ParseProbeOutput(run.out);
     ASSERT_EQ(probe.count, 2) << run.out;
-    EXPECT_EQ(probe.Field(0, "subsystemIdText"), c.found ? "10dff100" : "11112222");
-    EXPECT_EQ(probe.Field(0, "pciIdText"), c.found ? "10dff100" : "N/A");
+    EXPECT_EQ(probe.Field(0, "subsystemIdText"), c.found ? "1abc0f10" : "11112222");
+    EXPECT_EQ(probe.Field(0, "pciIdText"), c.found ? "1abc0f10" : "N/A");
     // The layer came back after the direct load: the next adapter is read.
     EXPECT_EQ(probe.Field(1, "nodeWwnText"), "20:00:00:00:00:00:00:05");
     std::string trace = machine.ReadFile("/var/trace.log");

@@ -28,8 +28,8 @@ TEST(DiscoverySysfs, FindsConfirmsAndReadsThePciFunction) {
        "10772532"},
       {"a decoy below a bridge that fits, then the device",
        [&](SimulatedMachine& m) {
-         std::string bridge = AddSysfsPciDevice(m, {"0000:05:00.1", "/sys/devices/pci0000:01", 0x8086, 1, 0x8086, 2});
-         AddSysfsPciDevice(m, {"0000:07:00.0", bridge, 0x8086, 0x10d3, 0x1077, 0x0001});  // count 1
+         std::string bridge = AddSysfsPciDevice(m, {"0000:05:00.1", "/sys/devices/pci0000:01", 0x1b00, 1, 0x1b00, 2});
+         AddSysfsPciDevice(m, {"0000:07:00.0", bridge, 0x1b00, 0x0d03, 0x1077, 0x0001});  // count 1
          AddSysfsPciDevice(m, {"0000:05:00.1", root, 0x1077, 0x2532, 0x1077, 0x0138});
        },
        "10772532"},
@@ -53,7 +53,7 @@ TEST(DiscoverySysfs, FindsConfirmsAndReadsThePciFunction) {
     library.fileName = "libqlsdm.so";
     library.confName = "qlogic";
     FakeHbaAdapter adapter;
-    adapter.name = "qlogic-qle2562";
+    adapter.name = "qlogic-qx2000";
     adapter.nodeWwn = "20:00:00:e0:8b:01:02:03";
     adapter.subsystem = 0x01381077;
     adapter.pciBus = 5;
