@@ -1,0 +1,12 @@
+// Finds an adapter's PCI function in sysfs by its PCI location, confirms it
+// by its subsystem identifiers and reads its PCI vendor and device
+// identifiers, all through short shell pipelines.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// "10772532" (vendor then device, four lower-case hex digits each), or
+// "N/A" when no device was found and confirmed.
+std::string LookupPciIdentity(uint8_t domain, uint8_t bus, uint8_t function, uint16_t subsystemLow,
+                              uint16_t subsystemHigh);
