@@ -1,0 +1,30 @@
+// The parser's place in a pattern text, shared by the sequence parser and
+// the escape and bracket-expression parser.
+#pragma once
+
+#include <string>
+
+namespace fchba {
+
+template <class Ch>
+struct ParseCursor {
+  const std::basic_string<Ch>* text;
+  int pos = 0;  // index of the next character to read
+  unsigned flags = 0;
+  bool failed = false;
+
+  int size() const { return static_cast<int>(text->size()); }
+  bool atEnd() const { return pos >= size(); }
+  // The character at pos + offset, or NUL outside the text.
+  Ch peek(int offset = 0) const {
+    int i = pos + offset;
+    return (i >= 0 && i < size()) ? (*text)[i] : Ch(0);
+  }
+  Ch read() { return (*text)[pos++]; }
+
+  // Prints the pattern, a caret under the character at pos - 1 and a
+  // message chosen by that character on standard error; sets failed.
+  void reportSyntaxError();
+};
+
+}  // namespace fchba
