@@ -27,7 +27,10 @@ class CharSet {
   // The only member, when there is exactly one.
   bool single(uint32_t* member) const;
 
-  void add(uint32_t c) { addRange(c, c); }
+  void add(uint32_t c) {
+    if (c < kLowEnd) low_[c >> 6] |= uint64_t{1} << (c & 63);
+    else addRange(c, c);
+  }
   // Adds lo..hi inclusive; nothing when hi < lo.
   void addRange(uint32_t lo, uint32_t hi);
   void unite(const CharSet& other);

@@ -46,6 +46,18 @@ class NFANodeT {
   // "NFACharNode" or "NFACharUNode".
   std::string className() const;
 
+  // How the node takes part in the chain that every match passes, for the
+  // required-literal shortcut of searches.
+  enum class Role {
+    kZeroWidth,  // consumes nothing
+    kLiteral,    // consumes exactly the text that appendLiteral gives
+    kVarying,    // consumes an unknown amount
+    kGroupLoop,  // a loop prologue: what follows the group comes after next
+    kBranch,     // alternatives: the chain cannot be followed past it
+  };
+  virtual Role role() const { return Role::kVarying; }
+  virtual void appendLiteral(String&) const {}
+
   // Runs node at pos unless the stack is too deep or the attempt was
   // abandoned; every step of a match goes through here.
   static int step(const NFANodeT* node, const String& input, Matcher& matcher, int pos);
@@ -67,6 +79,7 @@ class NFANodeT {
 template <class Ch>
 class NFAStartNodeT : public NFANodeT<Ch> {
  public:
+  typename NFANodeT<Ch>::Role role() const override { return NFANodeT<Ch>::Role::kZeroWidth; }
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
   FCHBA_NODE_KIND("Start")
 };
@@ -74,6 +87,7 @@ class NFAStartNodeT : public NFANodeT<Ch> {
 template <class Ch>
 class NFAEndNodeT : public NFANodeT<Ch> {
  public:
+  typename NFANodeT<Ch>::Role role() const override { return NFANodeT<Ch>::Role::kZeroWidth; }
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
   FCHBA_NODE_KIND("End")
 };
@@ -81,6 +95,7 @@ class NFAEndNodeT : public NFANodeT<Ch> {
 template <class Ch>
 class NFASubStartNodeT : public NFANodeT<Ch> {
  public:
+  typename NFANodeT<Ch>::Role role() const override { return NFANodeT<Ch>::Role::kZeroWidth; }
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
   bool mayStartAt(const typename NFANodeT<Ch>::String& input, int pos) const override;
   FCHBA_NODE_KIND("SubStart")
@@ -89,6 +104,7 @@ class NFASubStartNodeT : public NFANodeT<Ch> {
 template <class Ch>
 class NFAAcceptNodeT : public NFANodeT<Ch> {
  public:
+  typename NFANodeT<Ch>::Role role() const override { return NFANodeT<Ch>::Role::kZeroWidth; }
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
   bool mayStartAt(const typename NFANodeT<Ch>::String& input, int pos) const override;
   FCHBA_NODE_KIND("Accept")
@@ -97,6 +113,8 @@ class NFAAcceptNodeT : public NFANodeT<Ch> {
 template <class Ch>
 class NFACharNodeT : public NFANodeT<Ch> {
  public:
+  typename NFANodeT<Ch>::Role role() const override { return NFANodeT<Ch>::Role::kLiteral; }
+  void appendLiteral(typename NFANodeT<Ch>::String& text) const override { text += ch; }
   explicit NFACharNodeT(Ch c) : ch(c) {}
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
   void dump(int indent) const override;
@@ -152,6 +170,8 @@ class NFACIClassNodeT : public NFANodeT<Ch> {
 template <class Ch>
 class NFAQuoteNodeT : public NFANodeT<Ch> {
  public:
+  typename NFANodeT<Ch>::Role role() const override { return NFANodeT<Ch>::Role::kLiteral; }
+  void appendLiteral(typename NFANodeT<Ch>::String& text) const override { text += literal; }
   explicit NFAQuoteNodeT(const std::basic_string<Ch>& text) : literal(text) {}
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
   void dump(int indent) const override;
@@ -173,6 +193,7 @@ class NFACIQuoteNodeT : public NFANodeT<Ch> {
 template <class Ch>
 class NFAOrNodeT : public NFANodeT<Ch> {
  public:
+  typename NFANodeT<Ch>::Role role() const override { return NFANodeT<Ch>::Role::kBranch; }
   NFAOrNodeT(NFANodeT<Ch>* a, NFANodeT<Ch>* b) : first(a), second(b) {}
   void collectNodes(std::set<const NFANodeT<Ch>*>& nodes) const override;
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
@@ -185,6 +206,7 @@ class NFAOrNodeT : public NFANodeT<Ch> {
 template <class Ch>
 class NFALookAheadNodeT : public NFANodeT<Ch> {
  public:
+  typename NFANodeT<Ch>::Role role() const override { return NFANodeT<Ch>::Role::kZeroWidth; }
   NFALookAheadNodeT(bool isPositive, NFANodeT<Ch>* sub) : positive(isPositive), inner(sub) {}
   void collectNodes(std::set<const NFANodeT<Ch>*>& nodes) const override;
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
@@ -197,6 +219,7 @@ class NFALookAheadNodeT : public NFANodeT<Ch> {
 template <class Ch>
 class NFALookBehindNodeT : public NFANodeT<Ch> {
  public:
+  typename NFANodeT<Ch>::Role role() const override { return NFANodeT<Ch>::Role::kZeroWidth; }
   NFALookBehindNodeT(bool isPositive, const std::basic_string<Ch>& text) : positive(isPositive), literal(text) {}
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
   void dump(int indent) const override;
@@ -208,6 +231,7 @@ class NFALookBehindNodeT : public NFANodeT<Ch> {
 template <class Ch>
 class NFAStartOfLineNodeT : public NFANodeT<Ch> {
  public:
+  typename NFANodeT<Ch>::Role role() const override { return NFANodeT<Ch>::Role::kZeroWidth; }
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
   FCHBA_NODE_KIND("StartOfLine")
 };
@@ -215,6 +239,7 @@ class NFAStartOfLineNodeT : public NFANodeT<Ch> {
 template <class Ch>
 class NFAEndOfLineNodeT : public NFANodeT<Ch> {
  public:
+  typename NFANodeT<Ch>::Role role() const override { return NFANodeT<Ch>::Role::kZeroWidth; }
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
   FCHBA_NODE_KIND("EndOfLine")
 };
@@ -222,6 +247,7 @@ class NFAEndOfLineNodeT : public NFANodeT<Ch> {
 template <class Ch>
 class NFAStartOfInputNodeT : public NFANodeT<Ch> {
  public:
+  typename NFANodeT<Ch>::Role role() const override { return NFANodeT<Ch>::Role::kZeroWidth; }
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
   bool isStartOfInput() const override { return true; }
   FCHBA_NODE_KIND("StartOfInput")
@@ -230,6 +256,7 @@ class NFAStartOfInputNodeT : public NFANodeT<Ch> {
 template <class Ch>
 class NFAEndOfInputNodeT : public NFANodeT<Ch> {
  public:
+  typename NFANodeT<Ch>::Role role() const override { return NFANodeT<Ch>::Role::kZeroWidth; }
   explicit NFAEndOfInputNodeT(bool terminatorAllowed) : allowTerminator(terminatorAllowed) {}
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
   void dump(int indent) const override;
@@ -240,6 +267,7 @@ class NFAEndOfInputNodeT : public NFANodeT<Ch> {
 template <class Ch>
 class NFAWordBoundaryNodeT : public NFANodeT<Ch> {
  public:
+  typename NFANodeT<Ch>::Role role() const override { return NFANodeT<Ch>::Role::kZeroWidth; }
   explicit NFAWordBoundaryNodeT(bool isPositive) : positive(isPositive) {}
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
   void dump(int indent) const override;
@@ -250,6 +278,7 @@ class NFAWordBoundaryNodeT : public NFANodeT<Ch> {
 template <class Ch>
 class NFAEndOfMatchNodeT : public NFANodeT<Ch> {
  public:
+  typename NFANodeT<Ch>::Role role() const override { return NFANodeT<Ch>::Role::kZeroWidth; }
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
   FCHBA_NODE_KIND("EndOfMatch")
 };
@@ -267,6 +296,7 @@ class NFAReferenceNodeT : public NFANodeT<Ch> {
 template <class Ch>
 class NFAGroupHeadNodeT : public NFANodeT<Ch> {
  public:
+  typename NFANodeT<Ch>::Role role() const override { return NFANodeT<Ch>::Role::kZeroWidth; }
   explicit NFAGroupHeadNodeT(int index) : group(index) {}
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
   void dump(int indent) const override;
@@ -279,6 +309,7 @@ class NFAGroupHeadNodeT : public NFANodeT<Ch> {
 template <class Ch>
 class NFAGroupTailNodeT : public NFANodeT<Ch> {
  public:
+  typename NFANodeT<Ch>::Role role() const override { return NFANodeT<Ch>::Role::kZeroWidth; }
   explicit NFAGroupTailNodeT(int index) : group(index) {}
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
   void dump(int indent) const override;
@@ -289,6 +320,7 @@ class NFAGroupTailNodeT : public NFANodeT<Ch> {
 template <class Ch>
 class NFAGroupLoopPrologueNodeT : public NFANodeT<Ch> {
  public:
+  typename NFANodeT<Ch>::Role role() const override { return NFANodeT<Ch>::Role::kGroupLoop; }
   explicit NFAGroupLoopPrologueNodeT(int index) : group(index) {}
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
   void dump(int indent) const override;

@@ -1,6 +1,7 @@
 #include "regex/parser.h"
 
 #include <climits>
+#include <new>
 
 #include "regex/char_traits.h"
 #include "regex/class_parser.h"
@@ -31,10 +32,10 @@ ParserT<Ch>::ParserT(PatternT<Ch>& pattern) : pattern_(pattern), text_(pattern.t
 template <class Ch>
 template <class NodeType, class... Args>
 NodeType* ParserT<Ch>::registerNode(Args&&... args) {
-  auto node = std::make_unique<NodeType>(std::forward<Args>(args)...);
-  NodeType* raw = node.get();
-  pattern_.nodes_.push_back(std::move(node));
-  return raw;
+  void* memory = pattern_.arena_.allocate(sizeof(NodeType), alignof(NodeType));
+  NodeType* node = new (memory) NodeType(std::forward<Args>(args)...);
+  pattern_.nodes_.push_back(node);
+  return node;
 }
 
 template <class Ch>

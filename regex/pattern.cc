@@ -18,11 +18,15 @@ std::map<std::basic_string<Ch>, std::unique_ptr<PatternT<Ch>>>& SharedPatterns()
 }  // namespace
 
 template <class Ch>
-PatternT<Ch>::~PatternT() = default;
+PatternT<Ch>::~PatternT() {
+  matcher_.reset();
+  for (Node* node : nodes_) node->~Node();
+}
 
 template <class Ch>
 std::unique_ptr<PatternT<Ch>> PatternT<Ch>::compile(const String& text, unsigned flags) {
   std::unique_ptr<PatternT> pattern(new PatternT(text, flags));
+  pattern->nodes_.reserve(2 * text.size() + 8);
   if (!ParserT<Ch>(*pattern).parse()) return nullptr;
   pattern->findRequiredLiterals();
   pattern->matcher_ = pattern->newMatcher(String());
@@ -163,23 +167,17 @@ void PatternT<Ch>::findRequiredLiterals() {
     if (!run.empty()) requiredLiterals_.push_back(run);
     run.clear();
   };
-  for (const Node* node = head_; node;) {
-    if (auto c = dynamic_cast<const NFACharNodeT<Ch>*>(node)) {
-      run += c->ch;
-    } else if (auto q = dynamic_cast<const NFAQuoteNodeT<Ch>*>(node)) {
-      run += q->literal;
-    } else if (dynamic_cast<const NFAGroupLoopPrologueNodeT<Ch>*>(node)) {
-      endRun();
-      node = node->next;  // the loop node; what follows the group comes after it
-    } else if (dynamic_cast<const NFAOrNodeT<Ch>*>(node)) {
+  using Role = typename Node::Role;
+  for (const Node* node = head_; node; node = node->next) {
+    Role role = node->role();
+    if (role == Role::kLiteral) {
+      node->appendLiteral(run);
+    } else if (role == Role::kBranch) {
       break;
-    } else if (dynamic_cast<const NFAQuantifierNodeT<Ch>*>(node) ||
-               dynamic_cast<const NFAReferenceNodeT<Ch>*>(node) ||
-               dynamic_cast<const NFAClassNodeT<Ch>*>(node) || dynamic_cast<const NFACIClassNodeT<Ch>*>(node) ||
-               dynamic_cast<const NFACICharNodeT<Ch>*>(node) || dynamic_cast<const NFACIQuoteNodeT<Ch>*>(node)) {
+    } else if (role != Role::kZeroWidth) {
       endRun();
+      if (role == Role::kGroupLoop) node = node->next;  // the loop node
     }
-    node = node->next;
   }
   endRun();
 }

@@ -11,7 +11,9 @@
 // reported on standard error.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -101,7 +103,11 @@ class PatternT {
   PatternT(const String& text, unsigned flags) : text_(text), flags_(flags) {}
   void findRequiredLiterals();
 
-  std::vector<std::unique_ptr<Node>> nodes_;  // every node of the graph
+  // Nodes live in an arena that starts inside the pattern, so compiling a
+  // short pattern allocates next to nothing; ~PatternT destroys them.
+  alignas(std::max_align_t) std::byte arenaBuffer_[1536];
+  std::pmr::monotonic_buffer_resource arena_{arenaBuffer_, sizeof arenaBuffer_};
+  std::pmr::vector<Node*> nodes_{&arena_};  // every node of the graph
   std::unique_ptr<Matcher> matcher_;
   Node* head_ = nullptr;
   String text_;
