@@ -208,6 +208,11 @@ EscapeSet parseEscape(ParseCursor<Ch>& cursor) {
 
 template <class Ch>
 CharSet parseClass(ParseCursor<Ch>& cursor) {
+  NestingLevel<Ch> nesting(cursor);
+  if (!nesting.allowed()) {
+    cursor.pos = cursor.size();
+    return CharSet();
+  }
   const bool ignoreCase = (cursor.flags & IgnoreCase) != 0;
   CharSet set;
   bool negated = false;

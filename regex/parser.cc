@@ -65,6 +65,8 @@ bool ParserT<Ch>::parse() {
 
 template <class Ch>
 typename ParserT<Ch>::Node* ParserT<Ch>::parseSequence(Open open, const Level* outer, Node** end) {
+  NestingLevel<Ch> nesting(cursor_);
+  if (!nesting.allowed()) return nullptr;
   int& groupCount = pattern_.groupCount_;
   const int g = groupCount++;
   const unsigned savedFlags = cursor_.flags;

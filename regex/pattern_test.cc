@@ -224,3 +224,40 @@ TEST(SharedPatternTest, CachesByTextIncludingFailures) {
 
 }  // namespace
 }  // namespace fchba
+
+namespace fchba {
+namespace {
+
+std::string Repeat(const std::string& text, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += text;
+  return out;
+}
+
+TEST(PatternNestingTest, DeepButBoundedNestingCompilesAndMatches) {
+  EXPECT_TRUE(Pattern::matchText(Repeat("(", 500) + "a" + Repeat(")", 500), "a"));
+  EXPECT_TRUE(Pattern::matchText(Repeat("a|", 500) + "b", "b"));
+  EXPECT_TRUE(Pattern::matchText(Repeat("[", 500) + "x" + Repeat("]", 500), "x"));
+}
+
+TEST(PatternNestingTest, NestingBeyondTheLimitIsASyntaxErrorNotACrash) {
+  for (const std::string& text :
+       {Repeat("(", 1200) + "a" + Repeat(")", 1200), Repeat("a|", 100000) + "b",
+        Repeat("[", 100000) + "x" + Repeat("]", 100000), Repeat("(?:", 1200) + Repeat(")", 1200)}) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Pattern::compile(text));
+    EXPECT_EQ(testing::internal::GetCapturedStderr().compare(0, text.size(), text), 0);
+  }
+}
+
+TEST_F(NamedPatternTest, ACycleOfNamesFailsToCompile) {
+  ASSERT_TRUE(Pattern::defineName("aa", "x"));
+  ASSERT_TRUE(Pattern::defineName("bb", "{aa}"));
+  ASSERT_TRUE(Pattern::defineName("aa", "{bb}"));  // now aa -> bb -> aa -> ...
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(Pattern::compile("{aa}"));
+  EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+}
+
+}  // namespace
+}  // namespace fchba
