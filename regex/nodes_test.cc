@@ -97,6 +97,10 @@ TEST(NodesTest, QuantifierKinds) {
       {"a{,3}", 0, kWhole, "aaaa", false, {}},
       {"a{2,}", 0, kWhole, "aaaaa", true, {}},
       {"a{2,}", 0, kWhole, "a", false, {}},
+      // Brace numbers saturate at the unbounded value instead of wrapping.
+      {"a{0,99999999999}", 0, kWhole, "aaaa", true, {}},
+      {"a{4294967297}", 0, kWhole, "a", false, {}},
+      {"a{4294967297,}", 0, kWhole, "a", false, {}},
       {"a{2,3}?", 0, kFind, "aaaa", true, {"aa"}},
       {"a{2,3}+a", 0, kWhole, "aaaa", true, {}},
       {"a{2,3}+a", 0, kWhole, "aaa", false, {}},

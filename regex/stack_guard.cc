@@ -7,7 +7,17 @@
 namespace fchba {
 namespace {
 
-const char* ComputeStackFloor() {
+struct StackBounds {
+  const char* floor;
+  const char* top;
+};
+
+const char* FallbackFloor(const char* here) {
+  uintptr_t address = reinterpret_cast<uintptr_t>(here);
+  return address > kFallbackBudget ? here - kFallbackBudget : here;
+}
+
+StackBounds ComputeStackBounds() {
   const char* here = static_cast<const char*>(__builtin_frame_address(0));
   pthread_attr_t attr;
   if (pthread_getattr_np(pthread_self(), &attr) == 0) {
@@ -18,18 +28,19 @@ const char* ComputeStackFloor() {
     const char* low = static_cast<const char*>(base);
     if (rc == 0 && low != nullptr && here > low && here <= low + size) {
       size_t room = static_cast<size_t>(here - low);
-      return room > 2 * kStackReserve ? low + kStackReserve : low + room / 2;
+      return {room > 2 * kStackReserve ? low + kStackReserve : low + room / 2, low + size};
     }
   }
-  uintptr_t top = reinterpret_cast<uintptr_t>(here);
-  return top > kFallbackBudget ? here - kFallbackBudget : here;
+  return {FallbackFloor(here), nullptr};
 }
 
 }  // namespace
 
 const char* StackFloor() {
-  thread_local const char* floor = ComputeStackFloor();
-  return floor;
+  thread_local const StackBounds bounds = ComputeStackBounds();
+  const char* here = static_cast<const char*>(__builtin_frame_address(0));
+  if (bounds.top == nullptr || here < bounds.floor || here > bounds.top) return FallbackFloor(here);
+  return bounds.floor;
 }
 
 }  // namespace fchba

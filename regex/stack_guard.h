@@ -20,7 +20,8 @@ inline constexpr size_t kStackReserve = 256 * 1024;
 // the frame that first asked are used.
 inline constexpr size_t kFallbackBudget = 512 * 1024;
 
-// Computed once per thread.
+// Computed once per thread. A caller running on some other stack (a
+// coroutine, say) gets kFallbackBudget bytes below its own frame instead.
 const char* StackFloor();
 
 inline bool BelowStackFloor(const char* floor) {
