@@ -4,6 +4,7 @@
 #include <map>
 #include <string_view>
 
+#include "regex/char_traits.h"
 #include "regex/parser.h"
 
 namespace fchba {
@@ -198,7 +199,7 @@ template <class Ch>
 void PatternT<Ch>::dump() const
   requires std::is_same_v<Ch, char>
 {
-  std::printf("Pattern(%s):\n", text_.c_str());
+  std::printf("Pattern(%s):\n", RegexTraits<Ch>::printable(text_).c_str());
   head_->dump(1);
 }
 
