@@ -249,6 +249,41 @@ TEST(NodesTest, DumpPrintsTheGraph) {
             "      NFAEndNode\n");
 }
 
+TEST(NodesTest, DumpOfTheOtherNodeKinds) {
+  // The case-insensitive class [y] prints no line of its own.
+  auto pattern = Pattern::compile("(?i)x[y]\\Qq\\E(?<!ab)(a)+?\\1\\b\\Z\\G^(?>z)");
+  auto literal = Pattern::compile("a.b", Literal);
+  ASSERT_TRUE(pattern && literal);
+  testing::internal::CaptureStdout();
+  pattern->dump();
+  literal->dump();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Pattern((?i)x[y]\\Qq\\E(?<!ab)(a)+?\\1\\b\\Z\\G^(?>z)):\n"
+            "  NFAStartNode\n"
+            "  NFASubStartNode\n"
+            "  NFALookBehindNode(str=, pos=true)\n"
+            "  NFACICharNode(0x78)\n"
+            "  NFACIQuoteNode(q)\n"
+            "  NFALookBehindNode(str=ab, pos=false)\n"
+            "  NFAGroupLoopPrologueNode(gi=1)\n"
+            "  NFAGroupLoopNode(gi=1, min=1, max=2147483647, type=reluctant)\n"
+            "  NFAReferenceNode(gi=1)\n"
+            "  NFAWordBoundaryNode(pos=true)\n"
+            "  NFAEndOfInputNode(term=true)\n"
+            "  NFAEndOfMatchNode\n"
+            "  NFAStartOfInputNode\n"
+            "  NFAPossessiveQuantifierNode(min=1, max=1)\n"
+            "    inner\n"
+            "      NFASubStartNode\n"
+            "      NFACICharNode(0x7A)\n"
+            "      NFAAcceptNode\n"
+            "  NFAEndNode\n"
+            "Pattern(a.b):\n"
+            "  NFAStartNode\n"
+            "  NFAQuoteNode(a.b)\n"
+            "  NFAEndNode\n");
+}
+
 TEST(NodesTest, CollectNodesReachesEveryNodeOnce) {
   auto pattern = Pattern::compile("(a|b)*c");
   ASSERT_TRUE(pattern);

@@ -10,7 +10,12 @@
 namespace fchba {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FCHBA_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(FCHBA_UNDER_ASAN)
 constexpr size_t kBig = 4u << 20;  // sanitizer builds run several times slower
 #else
 constexpr size_t kBig = 16u << 20;
