@@ -38,8 +38,7 @@ int NFANodeT<Ch>::step(const NFANodeT* node, const String& input, Matcher& match
 
 template <class Ch>
 void NFANodeT<Ch>::collectNodes(std::set<const NFANodeT*>& nodes) const {
-  if (!nodes.insert(this).second) return;
-  if (next) next->collectNodes(nodes);
+  for (const NFANodeT* node = this; node && nodes.insert(node).second; node = node->next) node->collectInner(nodes);
 }
 
 template <class Ch>
@@ -66,8 +65,15 @@ void NFANodeT<Ch>::dumpLine(int indent, const std::string& text) const {
 
 template <class Ch>
 void NFANodeT<Ch>::dump(int indent) const {
+  for (const NFANodeT* node = this; node; node = node->next) {
+    node->dumpSelf(indent);
+    if (!node->dumpContinues()) break;
+  }
+}
+
+template <class Ch>
+void NFANodeT<Ch>::dumpSelf(int indent) const {
   dumpLine(indent, className());
-  dumpNext(indent);
 }
 
 // ---- start, end and plumbing ------------------------------------------
@@ -142,9 +148,8 @@ bool NFACharNodeT<Ch>::mayStartAt(const typename NFANodeT<Ch>::String& input, in
 }
 
 template <class Ch>
-void NFACharNodeT<Ch>::dump(int indent) const {
+void NFACharNodeT<Ch>::dumpSelf(int indent) const {
   std::printf("%*c%s(0x%02X)\n", 2 * indent, ' ', this->className().c_str(), RegexTraits<Ch>::code(ch));
-  this->dumpNext(indent);
 }
 
 template <class Ch>
@@ -168,9 +173,8 @@ bool NFACICharNodeT<Ch>::mayStartAt(const typename NFANodeT<Ch>::String& input, 
 }
 
 template <class Ch>
-void NFACICharNodeT<Ch>::dump(int indent) const {
+void NFACICharNodeT<Ch>::dumpSelf(int indent) const {
   std::printf("%*c%s(0x%02X)\n", 2 * indent, ' ', this->className().c_str(), RegexTraits<Ch>::code(ch));
-  this->dumpNext(indent);
 }
 
 template <class Ch>
@@ -191,10 +195,9 @@ bool NFAClassNodeT<Ch>::mayStartAt(const typename NFANodeT<Ch>::String& input, i
 }
 
 template <class Ch>
-void NFAClassNodeT<Ch>::dump(int indent) const {
+void NFAClassNodeT<Ch>::dumpSelf(int indent) const {
   std::printf("%*c%s(%d vals, inv=%s)\n", 2 * indent, ' ', this->className().c_str(),
               static_cast<int>(members.count()), Bool(inverted));
-  this->dumpNext(indent);
 }
 
 template <class Ch>
@@ -220,9 +223,7 @@ bool NFACIClassNodeT<Ch>::mayStartAt(const typename NFANodeT<Ch>::String& input,
 }
 
 template <class Ch>
-void NFACIClassNodeT<Ch>::dump(int indent) const {
-  this->dumpNext(indent);
-}
+void NFACIClassNodeT<Ch>::dumpSelf(int) const {}
 
 // ---- literals -------------------------------------------------------------
 
@@ -241,9 +242,8 @@ bool NFAQuoteNodeT<Ch>::mayStartAt(const typename NFANodeT<Ch>::String& input, i
 }
 
 template <class Ch>
-void NFAQuoteNodeT<Ch>::dump(int indent) const {
+void NFAQuoteNodeT<Ch>::dumpSelf(int indent) const {
   std::printf("%*c%s(%s)\n", 2 * indent, ' ', this->className().c_str(), Printable(literal).c_str());
-  this->dumpNext(indent);
 }
 
 template <class Ch>
@@ -257,19 +257,16 @@ int NFACIQuoteNodeT<Ch>::match(const typename NFANodeT<Ch>::String& input, Match
 }
 
 template <class Ch>
-void NFACIQuoteNodeT<Ch>::dump(int indent) const {
+void NFACIQuoteNodeT<Ch>::dumpSelf(int indent) const {
   std::printf("%*c%s(%s)\n", 2 * indent, ' ', this->className().c_str(), Printable(literal).c_str());
-  this->dumpNext(indent);
 }
 
 // ---- alternation and lookaround ------------------------------------------
 
 template <class Ch>
-void NFAOrNodeT<Ch>::collectNodes(std::set<const NFANodeT<Ch>*>& nodes) const {
-  if (!nodes.insert(this).second) return;
+void NFAOrNodeT<Ch>::collectInner(std::set<const NFANodeT<Ch>*>& nodes) const {
   first->collectNodes(nodes);
   second->collectNodes(nodes);
-  if (this->next) this->next->collectNodes(nodes);
 }
 
 template <class Ch>
@@ -280,7 +277,7 @@ int NFAOrNodeT<Ch>::match(const typename NFANodeT<Ch>::String& input, MatcherT<C
 }
 
 template <class Ch>
-void NFAOrNodeT<Ch>::dump(int indent) const {
+void NFAOrNodeT<Ch>::dumpSelf(int indent) const {
   this->dumpLine(indent, this->className());
   std::printf("%*cone\n", 2 * indent + 2, ' ');
   first->dump(indent + 2);
@@ -289,10 +286,8 @@ void NFAOrNodeT<Ch>::dump(int indent) const {
 }
 
 template <class Ch>
-void NFALookAheadNodeT<Ch>::collectNodes(std::set<const NFANodeT<Ch>*>& nodes) const {
-  if (!nodes.insert(this).second) return;
+void NFALookAheadNodeT<Ch>::collectInner(std::set<const NFANodeT<Ch>*>& nodes) const {
   inner->collectNodes(nodes);
-  if (this->next) this->next->collectNodes(nodes);
 }
 
 template <class Ch>
@@ -303,10 +298,9 @@ int NFALookAheadNodeT<Ch>::match(const typename NFANodeT<Ch>::String& input, Mat
 }
 
 template <class Ch>
-void NFALookAheadNodeT<Ch>::dump(int indent) const {
+void NFALookAheadNodeT<Ch>::dumpSelf(int indent) const {
   std::printf("%*c%s(pos=%s)\n", 2 * indent, ' ', this->className().c_str(), Bool(positive));
   inner->dump(indent + 1);
-  this->dumpNext(indent);
 }
 
 template <class Ch>
@@ -319,10 +313,9 @@ int NFALookBehindNodeT<Ch>::match(const typename NFANodeT<Ch>::String& input, Ma
 }
 
 template <class Ch>
-void NFALookBehindNodeT<Ch>::dump(int indent) const {
+void NFALookBehindNodeT<Ch>::dumpSelf(int indent) const {
   std::printf("%*c%s(str=%s, pos=%s)\n", 2 * indent, ' ', this->className().c_str(), Printable(literal).c_str(),
               Bool(positive));
-  this->dumpNext(indent);
 }
 
 // ---- anchors --------------------------------------------------------------
@@ -357,9 +350,8 @@ int NFAEndOfInputNodeT<Ch>::match(const typename NFANodeT<Ch>::String& input, Ma
 }
 
 template <class Ch>
-void NFAEndOfInputNodeT<Ch>::dump(int indent) const {
+void NFAEndOfInputNodeT<Ch>::dumpSelf(int indent) const {
   std::printf("%*c%s(term=%s)\n", 2 * indent, ' ', this->className().c_str(), Bool(allowTerminator));
-  this->dumpNext(indent);
 }
 
 template <class Ch>
@@ -373,9 +365,8 @@ int NFAWordBoundaryNodeT<Ch>::match(const typename NFANodeT<Ch>::String& input, 
 }
 
 template <class Ch>
-void NFAWordBoundaryNodeT<Ch>::dump(int indent) const {
+void NFAWordBoundaryNodeT<Ch>::dumpSelf(int indent) const {
   std::printf("%*c%s(pos=%s)\n", 2 * indent, ' ', this->className().c_str(), Bool(positive));
-  this->dumpNext(indent);
 }
 
 template <class Ch>
@@ -402,9 +393,8 @@ int NFAReferenceNodeT<Ch>::match(const typename NFANodeT<Ch>::String& input, Mat
 }
 
 template <class Ch>
-void NFAReferenceNodeT<Ch>::dump(int indent) const {
+void NFAReferenceNodeT<Ch>::dumpSelf(int indent) const {
   std::printf("%*c%s(gi=%d)\n", 2 * indent, ' ', this->className().c_str(), group);
-  this->dumpNext(indent);
 }
 
 template <class Ch>
@@ -423,9 +413,8 @@ bool NFAGroupHeadNodeT<Ch>::mayStartAt(const typename NFANodeT<Ch>::String& inpu
 }
 
 template <class Ch>
-void NFAGroupHeadNodeT<Ch>::dump(int indent) const {
+void NFAGroupHeadNodeT<Ch>::dumpSelf(int indent) const {
   std::printf("%*c%s(gi=%d)\n", 2 * indent, ' ', this->className().c_str(), group);
-  this->dumpNext(indent);
 }
 
 template <class Ch>
@@ -439,9 +428,8 @@ int NFAGroupTailNodeT<Ch>::match(const typename NFANodeT<Ch>::String& input, Mat
 }
 
 template <class Ch>
-void NFAGroupTailNodeT<Ch>::dump(int indent) const {
+void NFAGroupTailNodeT<Ch>::dumpSelf(int indent) const {
   std::printf("%*c%s(gi=%d)\n", 2 * indent, ' ', this->className().c_str(), group);
-  this->dumpNext(indent);
 }
 
 template <class Ch>
@@ -462,16 +450,13 @@ int NFAGroupLoopPrologueNodeT<Ch>::match(const typename NFANodeT<Ch>::String& in
 }
 
 template <class Ch>
-void NFAGroupLoopPrologueNodeT<Ch>::dump(int indent) const {
+void NFAGroupLoopPrologueNodeT<Ch>::dumpSelf(int indent) const {
   std::printf("%*c%s(gi=%d)\n", 2 * indent, ' ', this->className().c_str(), group);
-  this->dumpNext(indent);
 }
 
 template <class Ch>
-void NFAGroupLoopNodeT<Ch>::collectNodes(std::set<const NFANodeT<Ch>*>& nodes) const {
-  if (!nodes.insert(this).second) return;
+void NFAGroupLoopNodeT<Ch>::collectInner(std::set<const NFANodeT<Ch>*>& nodes) const {
   inner->collectNodes(nodes);
-  if (this->next) this->next->collectNodes(nodes);
 }
 
 template <class Ch>
@@ -532,29 +517,25 @@ int NFAGroupLoopNodeT<Ch>::match(const typename NFANodeT<Ch>::String& input, Mat
 }
 
 template <class Ch>
-void NFAGroupLoopNodeT<Ch>::dump(int indent) const {
+void NFAGroupLoopNodeT<Ch>::dumpSelf(int indent) const {
   static const char* const kNames[] = {"greedy", "reluctant", "possessive"};
   const char* type = (kind_ >= 0 && kind_ <= 2) ? kNames[kind_] : "unknown";
   std::printf("%*c%s(gi=%d, min=%d, max=%d, type=%s)\n", 2 * indent, ' ', this->className().c_str(), group, min,
               max, type);
-  this->dumpNext(indent);
 }
 
 // ---- quantifiers ------------------------------------------------------------
 
 template <class Ch>
-void NFAQuantifierNodeT<Ch>::collectNodes(std::set<const NFANodeT<Ch>*>& nodes) const {
-  if (!nodes.insert(this).second) return;
+void NFAQuantifierNodeT<Ch>::collectInner(std::set<const NFANodeT<Ch>*>& nodes) const {
   inner->collectNodes(nodes);
-  if (this->next) this->next->collectNodes(nodes);
 }
 
 template <class Ch>
-void NFAQuantifierNodeT<Ch>::dump(int indent) const {
+void NFAQuantifierNodeT<Ch>::dumpSelf(int indent) const {
   std::printf("%*c%s(min=%d, max=%d)\n", 2 * indent, ' ', this->className().c_str(), min, max);
   std::printf("%*cinner\n", 2 * indent + 2, ' ');
   inner->dump(indent + 2);
-  this->dumpNext(indent);
 }
 
 template <class Ch>

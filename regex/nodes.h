@@ -26,11 +26,19 @@ class NFANodeT {
   using Matcher = MatcherT<Ch>;
 
   virtual ~NFANodeT() = default;
-  // Records this node and everything reachable from it.
+  // Records this node and everything reachable from it. The chain is
+  // walked in a loop; only nested sub-graphs recurse.
   virtual void collectNodes(std::set<const NFANodeT*>& nodes) const;
+  // Lets the node's sub-graphs (inner, alternatives) collect themselves.
+  virtual void collectInner(std::set<const NFANodeT*>&) const {}
   virtual int match(const String& input, Matcher& matcher, int pos) const = 0;
-  // Debug print of this node and its successors on standard output.
+  // Debug print of this node and its successors on standard output. The
+  // chain is walked in a loop; only nested sub-graphs recurse.
   virtual void dump(int indent) const;
+  // This node's own lines (and its sub-graphs).
+  virtual void dumpSelf(int indent) const;
+  // False for a node whose successor the dump does not follow.
+  virtual bool dumpContinues() const { return true; }
   virtual bool isGroupHead() const { return false; }
   virtual bool isStartOfInput() const { return false; }
 
@@ -67,9 +75,6 @@ class NFANodeT {
  protected:
   virtual const char* kind() const = 0;
   void dumpLine(int indent, const std::string& text) const;
-  void dumpNext(int indent) const {
-    if (next) next->dump(indent);
-  }
 };
 
 #define FCHBA_NODE_KIND(Name) \
@@ -117,7 +122,7 @@ class NFACharNodeT : public NFANodeT<Ch> {
   void appendLiteral(typename NFANodeT<Ch>::String& text) const override { text += ch; }
   explicit NFACharNodeT(Ch c) : ch(c) {}
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
-  void dump(int indent) const override;
+  void dumpSelf(int indent) const override;
   bool isSingleChar() const override { return true; }
   bool matchesOne(Ch c) const override { return c == ch; }
   bool mayStartAt(const typename NFANodeT<Ch>::String& input, int pos) const override;
@@ -130,7 +135,7 @@ class NFACICharNodeT : public NFANodeT<Ch> {
  public:
   explicit NFACICharNodeT(Ch c);  // stores the lower-case form
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
-  void dump(int indent) const override;
+  void dumpSelf(int indent) const override;
   bool isSingleChar() const override { return true; }
   bool matchesOne(Ch c) const override;
   bool mayStartAt(const typename NFANodeT<Ch>::String& input, int pos) const override;
@@ -143,7 +148,7 @@ class NFAClassNodeT : public NFANodeT<Ch> {
  public:
   NFAClassNodeT(const CharSet& set, bool isInverted) : inverted(isInverted), members(set) {}
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
-  void dump(int indent) const override;
+  void dumpSelf(int indent) const override;
   bool isSingleChar() const override { return true; }
   bool matchesOne(Ch c) const override;
   bool mayStartAt(const typename NFANodeT<Ch>::String& input, int pos) const override;
@@ -158,7 +163,7 @@ class NFACIClassNodeT : public NFANodeT<Ch> {
   // The members are stored lower-cased.
   NFACIClassNodeT(const CharSet& set, bool isInverted);
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
-  void dump(int indent) const override;  // prints no line of its own
+  void dumpSelf(int indent) const override;  // prints no line of its own
   bool isSingleChar() const override { return true; }
   bool matchesOne(Ch c) const override;
   bool mayStartAt(const typename NFANodeT<Ch>::String& input, int pos) const override;
@@ -174,7 +179,7 @@ class NFAQuoteNodeT : public NFANodeT<Ch> {
   void appendLiteral(typename NFANodeT<Ch>::String& text) const override { text += literal; }
   explicit NFAQuoteNodeT(const std::basic_string<Ch>& text) : literal(text) {}
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
-  void dump(int indent) const override;
+  void dumpSelf(int indent) const override;
   bool mayStartAt(const typename NFANodeT<Ch>::String& input, int pos) const override;
   std::basic_string<Ch> literal;
   FCHBA_NODE_KIND("Quote")
@@ -185,7 +190,7 @@ class NFACIQuoteNodeT : public NFANodeT<Ch> {
  public:
   explicit NFACIQuoteNodeT(const std::basic_string<Ch>& text) : literal(text) {}
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
-  void dump(int indent) const override;
+  void dumpSelf(int indent) const override;
   std::basic_string<Ch> literal;
   FCHBA_NODE_KIND("CIQuote")
 };
@@ -195,9 +200,10 @@ class NFAOrNodeT : public NFANodeT<Ch> {
  public:
   typename NFANodeT<Ch>::Role role() const override { return NFANodeT<Ch>::Role::kBranch; }
   NFAOrNodeT(NFANodeT<Ch>* a, NFANodeT<Ch>* b) : first(a), second(b) {}
-  void collectNodes(std::set<const NFANodeT<Ch>*>& nodes) const override;
+  bool dumpContinues() const override { return false; }
+  void collectInner(std::set<const NFANodeT<Ch>*>& nodes) const override;
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
-  void dump(int indent) const override;
+  void dumpSelf(int indent) const override;
   NFANodeT<Ch>* first;
   NFANodeT<Ch>* second;
   FCHBA_NODE_KIND("Or")
@@ -208,9 +214,9 @@ class NFALookAheadNodeT : public NFANodeT<Ch> {
  public:
   typename NFANodeT<Ch>::Role role() const override { return NFANodeT<Ch>::Role::kZeroWidth; }
   NFALookAheadNodeT(bool isPositive, NFANodeT<Ch>* sub) : positive(isPositive), inner(sub) {}
-  void collectNodes(std::set<const NFANodeT<Ch>*>& nodes) const override;
+  void collectInner(std::set<const NFANodeT<Ch>*>& nodes) const override;
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
-  void dump(int indent) const override;
+  void dumpSelf(int indent) const override;
   bool positive;
   NFANodeT<Ch>* inner;
   FCHBA_NODE_KIND("LookAhead")
@@ -222,7 +228,7 @@ class NFALookBehindNodeT : public NFANodeT<Ch> {
   typename NFANodeT<Ch>::Role role() const override { return NFANodeT<Ch>::Role::kZeroWidth; }
   NFALookBehindNodeT(bool isPositive, const std::basic_string<Ch>& text) : positive(isPositive), literal(text) {}
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
-  void dump(int indent) const override;
+  void dumpSelf(int indent) const override;
   bool positive;
   std::basic_string<Ch> literal;
   FCHBA_NODE_KIND("LookBehind")
@@ -259,7 +265,7 @@ class NFAEndOfInputNodeT : public NFANodeT<Ch> {
   typename NFANodeT<Ch>::Role role() const override { return NFANodeT<Ch>::Role::kZeroWidth; }
   explicit NFAEndOfInputNodeT(bool terminatorAllowed) : allowTerminator(terminatorAllowed) {}
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
-  void dump(int indent) const override;
+  void dumpSelf(int indent) const override;
   bool allowTerminator;
   FCHBA_NODE_KIND("EndOfInput")
 };
@@ -270,7 +276,7 @@ class NFAWordBoundaryNodeT : public NFANodeT<Ch> {
   typename NFANodeT<Ch>::Role role() const override { return NFANodeT<Ch>::Role::kZeroWidth; }
   explicit NFAWordBoundaryNodeT(bool isPositive) : positive(isPositive) {}
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
-  void dump(int indent) const override;
+  void dumpSelf(int indent) const override;
   bool positive;
   FCHBA_NODE_KIND("WordBoundary")
 };
@@ -288,7 +294,7 @@ class NFAReferenceNodeT : public NFANodeT<Ch> {
  public:
   explicit NFAReferenceNodeT(int index) : group(index) {}
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
-  void dump(int indent) const override;
+  void dumpSelf(int indent) const override;
   int group;
   FCHBA_NODE_KIND("Reference")
 };
@@ -299,7 +305,7 @@ class NFAGroupHeadNodeT : public NFANodeT<Ch> {
   typename NFANodeT<Ch>::Role role() const override { return NFANodeT<Ch>::Role::kZeroWidth; }
   explicit NFAGroupHeadNodeT(int index) : group(index) {}
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
-  void dump(int indent) const override;
+  void dumpSelf(int indent) const override;
   bool isGroupHead() const override { return true; }
   bool mayStartAt(const typename NFANodeT<Ch>::String& input, int pos) const override;
   int group;
@@ -312,7 +318,7 @@ class NFAGroupTailNodeT : public NFANodeT<Ch> {
   typename NFANodeT<Ch>::Role role() const override { return NFANodeT<Ch>::Role::kZeroWidth; }
   explicit NFAGroupTailNodeT(int index) : group(index) {}
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
-  void dump(int indent) const override;
+  void dumpSelf(int indent) const override;
   int group;
   FCHBA_NODE_KIND("GroupTail")
 };
@@ -323,7 +329,7 @@ class NFAGroupLoopPrologueNodeT : public NFANodeT<Ch> {
   typename NFANodeT<Ch>::Role role() const override { return NFANodeT<Ch>::Role::kGroupLoop; }
   explicit NFAGroupLoopPrologueNodeT(int index) : group(index) {}
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
-  void dump(int indent) const override;
+  void dumpSelf(int indent) const override;
   int group;
   FCHBA_NODE_KIND("GroupLoopPrologue")
 };
@@ -335,9 +341,9 @@ class NFAGroupLoopNodeT : public NFANodeT<Ch> {
  public:
   NFAGroupLoopNodeT(int index, int minimum, int maximum, int loopKind, NFANodeT<Ch>* head)
       : group(index), min(minimum), max(maximum), kind_(loopKind), inner(head) {}
-  void collectNodes(std::set<const NFANodeT<Ch>*>& nodes) const override;
+  void collectInner(std::set<const NFANodeT<Ch>*>& nodes) const override;
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
-  void dump(int indent) const override;
+  void dumpSelf(int indent) const override;
   int group;
   int min;
   int max;
@@ -354,8 +360,8 @@ class NFAQuantifierNodeT : public NFANodeT<Ch> {
   static constexpr int kUnbounded = 2147483647;
   NFAQuantifierNodeT(NFANodeT<Ch>* atom, int minimum, int maximum)
       : min(minimum < 0 ? 0 : minimum), max(maximum), inner(atom) {}
-  void collectNodes(std::set<const NFANodeT<Ch>*>& nodes) const override;
-  void dump(int indent) const override;
+  void collectInner(std::set<const NFANodeT<Ch>*>& nodes) const override;
+  void dumpSelf(int indent) const override;
   bool mayStartAt(const typename NFANodeT<Ch>::String& input, int pos) const override;
   int min;
   int max;
