@@ -1,5 +1,45 @@
-// TEMPORARY PLACEHOLDER: no distribution is classified until the detection
-// on the narrow regular-expression engine replaces this file.
 #include "driver/base_component.h"
+#include "driver/command.h"
+#include "driver/platform.h"
+#include "regex/pattern.h"
 
-int CBaseCmp::DetectOperatingSystem() { return 0; }
+namespace {
+
+struct ReleaseRule {
+  const char* pattern;
+  const wchar_t* tag;
+};
+
+constexpr ReleaseRule kRedHatRules[] = {
+    {"Red Hat Enterprise Linux.*release 4.*", L"rhel4"},
+    {"Red Hat Enterprise Linux.*release 5.*", L"rhel5"},
+    {"Red Hat Enterprise Linux.*release 6.*", L"rhel6"},
+};
+
+constexpr ReleaseRule kSuseRules[] = {
+    {"SUSE Linux Enterprise Server 10.*", L"sles10"},
+    {"SUSE Linux Enterprise Server 11.*", L"sles11"},
+};
+
+template <size_t N>
+void Classify(const char* release_file, const ReleaseRule (&rules)[N], std::wstring* tag) {
+  std::string text = RunAndCapture(std::string("cat ") + release_file);
+  for (const ReleaseRule& rule : rules) {
+    if (Pattern::matchText(rule.pattern, text, fchba::DotAll | fchba::MultiLine)) {
+      *tag = rule.tag;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+int CBaseCmp::DetectOperatingSystem() {
+  fchba::Platform& platform = fchba::CurrentPlatform();
+  if (platform.PathExists("/etc/redhat-release")) {
+    Classify("/etc/redhat-release", kRedHatRules, &report.osTag);
+  } else if (platform.PathExists("/etc/SuSE-release")) {
+    Classify("/etc/SuSE-release", kSuseRules, &report.osTag);
+  }
+  return 0;
+}
