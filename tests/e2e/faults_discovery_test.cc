@@ -160,6 +160,10 @@ TEST(FaultTable, DiscoveryFaultsLoseOnlyTheFaultyAdapter) {
          AddFakeHbaLibrary(machine, victim);
        }, 1, {W}},
       {"adapter name unterminated", VictimFault({}, {"name-unterminated"}), 1, {W}},
+      // Every text fills its field without a terminator: each is cut to its
+      // record slot, and "1.90yyy..." is a newer text than "1.90".
+      {"adapter texts unterminated", VictimFault({}, {"attributes-unterminated"}), 0,
+       {W, "QX-VICTIM" + std::string(246, 'y') + " 1.90" + std::string(251, 'y') + " downgrade"}},
   };
   for (const DiscoveryFault& row : kRows) {
     SCOPED_TRACE(row.label);
