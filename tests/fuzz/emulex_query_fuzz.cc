@@ -1,52 +1,55 @@
-// The Emulex flash tool's query output from untrusted bytes: each line goes
-// through the adapter-line pattern the way discovery reads it (compiled
-// with DotAll, matched whole, groups 1 to 7 taken).
+// The Emulex kit's query output from untrusted bytes: the component's
+// discovery reads it line by line and builds the device list.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cwctype>
 #include <string>
 
-#include "regex/pattern.h"
+#include "driver/fake_platform.h"
+#include "vendors/emulex_component.h"
 
 namespace {
 
-const char kAdapterLine[] =
-    "HBA=(.+),.*PCI ID=(\\w{1,4}),.*VID=(\\w{1,4}),.*SSID=(\\w{1,4}),.*SVID=(\\w{1,4}),.*Firmware=(\\w+),"
-    ".*Boot Code=(\\w+).*";
-
-bool IsWordCharacter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+ReferenceDevice Listed(const wchar_t* deviceId) {
+  ReferenceDevice device;
+  device.device_id = deviceId;
+  device.model = L"MODEL";
+  device.firmware = L"2.00";
+  device.bios = L"5.03";
+  return device;
 }
 
-// An identifier group: one to four word characters.
-void CheckIdentifier(const std::string& group) {
-  if (group.empty() || group.size() > 4) std::abort();
-  for (char c : group) {
-    if (!IsWordCharacter(c)) std::abort();
+// vvvv.dddd.ssss.ssss: four groups of four word characters.
+bool IsAdapterKey(const std::wstring& key) {
+  if (key.size() != 19) return false;
+  for (size_t i = 0; i < key.size(); ++i) {
+    bool dot = i % 5 == 4;
+    if (dot != (key[i] == L'.')) return false;
+    if (!dot && !(std::iswalnum(static_cast<wint_t>(key[i])) || key[i] == L'_')) return false;
   }
-}
-
-void ReadLine(const std::string& line) {
-  std::unique_ptr<Pattern> pattern = Pattern::compile(kAdapterLine, Pattern::DotAll);
-  if (pattern == nullptr) std::abort();
-  std::unique_ptr<Matcher> matcher = pattern->newMatcher(line);
-  if (!matcher->wholeMatch()) return;
-  std::vector<std::string> groups = matcher->groupTexts(false);
-  if (groups.size() != 7) std::abort();
-  if (groups[0].empty() || groups[5].empty() || groups[6].empty()) std::abort();
-  for (int identifier = 1; identifier <= 4; ++identifier) CheckIdentifier(groups[static_cast<size_t>(identifier)]);
+  return true;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string output(reinterpret_cast<const char*>(data), size);
-  size_t start = 0;
-  while (start < output.size()) {
-    size_t end = output.find('\n', start);
-    if (end == std::string::npos) end = output.size();
-    ReadLine(output.substr(start, end - start));
-    start = end + 1;
+  fchba::FakePlatform platform;
+  platform.SetCaptureOutput("./elxflashStandalone*/lx/elxflash.sh /q",
+                            std::string(reinterpret_cast<const char*>(data), size));
+  fchba::ScopedPlatform scoped(platform);
+
+  EmulexComp::CComponent component("/dev/null");
+  component.log.quiet = true;
+  component.catalogue.devices = {Listed(L"10DF.F100.10DF.F100"), Listed(L"19a2.0714.10df.e602"),
+                                 Listed(L"0001.0002.0003.0004")};
+  if (!component.Discover()) std::abort();
+  for (const DiscoveredDevice& device : component.report.devices) {
+    if (!IsAdapterKey(device.device_id) || component.FindReferenceIndex(device.device_id) < 0) std::abort();
+    if (device.fw_items.size() != 2) std::abort();
+    for (const FirmwareItem& item : device.fw_items) {
+      if (item.action != L"upgrade" && item.action != L"downgrade" && item.action != L"rewrite") std::abort();
+    }
   }
   return 0;
 }
