@@ -1,0 +1,75 @@
+// Simulated machines with QLogic adapters, shared by the QLogic end-to-end
+// tests: libqlsdm.so listed in /etc/hba.conf serves the adapters, each with
+// a sysfs PCI function so its PCI identity resolves, and reference.xml
+// lists two models.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/fakes/engines/fake_engine.h"
+#include "tests/fakes/fake_machine.h"
+
+namespace fchba::testing {
+
+struct QLogicAdapter {
+  std::string name;
+  std::string model;
+  std::string optionRomVersion;
+  uint8_t bus;
+  uint16_t device;           // PCI device of vendor 0x1077
+  uint16_t subsystemDevice;  // subsystem of vendor 0x1077
+  bool inSysfs = true;       // false: the PCI identity stays unknown ("N/A")
+};
+
+// Due for an upgrade against the catalogue below (2.00 against 2.02).
+inline const QLogicAdapter kDueAdapter = {"qlogic-qx2562-0", "QX2562", "v.2.00 (x86)", 0x05, 0x2532, 0x0167};
+// Current (1.90 against 1.90); matched by containment in an upper-case list.
+inline const QLogicAdapter kCurrentAdapter = {"qlogic-qx2462-0", "QX2462", "1.90", 0x07, 0x2432, 0x013a};
+// A model the catalogue does not list.
+inline const QLogicAdapter kUnlistedAdapter = {"qlogic-qx9000-0", "QX9000", "9.99", 0x09, 0x9000, 0x0001};
+
+// The catalogue: 1077.2532.1077.0167 offering biosDue, then a device whose
+// device_id lists two keys in upper case, offering biosCurrent.
+inline std::string QLogicCatalogue(const std::string& biosDue = "2.02", const std::string& biosCurrent = "1.90") {
+  return "<?xml version=\"1.0\"?>\n<tolvo_fchba_reference>\n  <devices>\n"
+         "    <device>\n      <type value=\"Firmware\"/>\n      <device_id value=\"1077.2532.1077.0167\"/>\n"
+         "      <bios value=\"" + biosDue + "\"/>\n      <duration value=\"120\"/>\n    </device>\n"
+         "    <device>\n      <type value=\"Boot\"/>\n"
+         "      <device_id value=\"1077.2432.1077.0139 1077.2432.1077.013A\"/>\n"
+         "      <bios value=\"" + biosCurrent + "\"/>\n      <duration value=\"90\"/>\n    </device>\n"
+         "  </devices>\n</tolvo_fchba_reference>\n";
+}
+
+// Lists libqlsdm.so in /etc/hba.conf with the adapters (none is allowed).
+inline void AddQLogicAdapters(SimulatedMachine& machine, const std::vector<QLogicAdapter>& adapters) {
+  FakeHbaLibrary library;
+  library.fileName = "libqlsdm.so";
+  library.confName = "qlogic";
+  uint8_t serial = 0;
+  for (const QLogicAdapter& spec : adapters) {
+    FakeHbaAdapter adapter;
+    adapter.name = spec.name;
+    adapter.model = spec.model;
+    adapter.optionRomVersion = spec.optionRomVersion;
+    std::string wwn = "00:e0:8b:01:02:0" + std::to_string(++serial);
+    adapter.nodeWwn = "20:00:" + wwn;
+    adapter.portWwns = {"21:00:" + wwn};
+    adapter.subsystem = static_cast<uint32_t>(spec.subsystemDevice) << 16 | 0x1077;
+    adapter.pciBus = spec.bus;
+    library.adapters.push_back(adapter);
+    if (spec.inSysfs) {
+      char address[16];
+      std::snprintf(address, sizeof address, "0000:%02x:00.0", spec.bus);
+      AddSysfsPciDevice(machine, {address, "/sys/devices/pci0000:00/0000:00:03.0", 0x1077, spec.device, 0x1077,
+                                  spec.subsystemDevice});
+    }
+  }
+  AddFakeHbaLibrary(machine, library);
+}
+
+inline const char kQLogicRunStart[] =
+    "---------------------------------------------------\nLoading references...done.\n"
+    "Performing discovery...\n";
+
+}  // namespace fchba::testing
