@@ -9,24 +9,6 @@
 namespace fchba::testing {
 namespace {
 
-const char kReportHead[] =
-    "<?xml version=\"1.0\"?>\n<orva_rom_discovery version=\"2.0.0.0\">\n  <type value=\"Firmware\"/>\n"
-    "  <alt_name value=\"\"/>\n  <version value=\"\"/>\n  <takes_effect value=\"\"/>\n";
-
-std::string ReportDevice(const std::string& deviceId, const std::string& model, const std::string& offered,
-                         const std::string& active, const std::string& action, const std::string& duration) {
-  return "    <device>\n"
-         "      <device_id value=\"" + deviceId + "\"/>\n"
-         "      <product_id value=\"" + model + "\"/>\n"
-         "      <busnumber value=\"\"/>\n      <funcnumber value=\"\"/>\n"
-         "      <fw_item>\n        <type value=\"Boot BIOS ROM\"/>\n        <firmware_id value=\"\"/>\n"
-         "        <version value=\"" + offered + "\"/>\n"
-         "        <active_version value=\"" + active + "\"/>\n"
-         "        <action value=\"" + action + "\"/>\n"
-         "        <duration value=\"" + duration + "\"/>\n"
-         "        <message value=\"\"/>\n        <shared value=\"no\"/>\n      </fw_item>\n    </device>\n";
-}
-
 const char kGenerated[] = "Generating self-discovery XML...done.\n";
 
 TEST(QLogicSelfDiscovery, ReportsEveryMatchedAdapterInEnumerationOrder) {

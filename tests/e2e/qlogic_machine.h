@@ -1,7 +1,9 @@
 // Simulated machines with QLogic adapters, shared by the QLogic end-to-end
 // tests: libqlsdm.so listed in /etc/hba.conf serves the adapters, each with
 // a sysfs PCI function so its PCI identity resolves, and reference.xml
-// lists two models.
+// lists two models. The Brocade tests, whose component reports the same
+// one-item devices, set their machines up and read their reports with the
+// same helpers.
 #pragma once
 
 #include <string>
@@ -17,9 +19,10 @@ struct QLogicAdapter {
   std::string model;
   std::string optionRomVersion;
   uint8_t bus;
-  uint16_t device;           // PCI device of vendor 0x1077
-  uint16_t subsystemDevice;  // subsystem of vendor 0x1077
+  uint16_t device;           // PCI device of the vendor
+  uint16_t subsystemDevice;  // subsystem of the vendor
   bool inSysfs = true;       // false: the PCI identity stays unknown ("N/A")
+  uint16_t vendor = 0x1077;  // PCI vendor and subsystem vendor
 };
 
 // Due for an upgrade against the catalogue below (2.00 against 2.02).
@@ -41,11 +44,13 @@ inline std::string QLogicCatalogue(const std::string& biosDue = "2.02", const st
          "  </devices>\n</tolvo_fchba_reference>\n";
 }
 
-// Lists libqlsdm.so in /etc/hba.conf with the adapters (none is allowed).
-inline void AddQLogicAdapters(SimulatedMachine& machine, const std::vector<QLogicAdapter>& adapters) {
+// Lists the fake library (libqlsdm.so, bfahbaapi.so...) in /etc/hba.conf
+// with the adapters (none is allowed).
+inline void AddAdapters(SimulatedMachine& machine, const std::string& libraryFile,
+                        const std::vector<QLogicAdapter>& adapters) {
   FakeHbaLibrary library;
-  library.fileName = "libqlsdm.so";
-  library.confName = "qlogic";
+  library.fileName = libraryFile;
+  library.confName = libraryFile.substr(0, libraryFile.find('.'));
   uint8_t serial = 0;
   for (const QLogicAdapter& spec : adapters) {
     FakeHbaAdapter adapter;
@@ -55,17 +60,42 @@ inline void AddQLogicAdapters(SimulatedMachine& machine, const std::vector<QLogi
     std::string wwn = "00:e0:8b:01:02:0" + std::to_string(++serial);
     adapter.nodeWwn = "20:00:" + wwn;
     adapter.portWwns = {"21:00:" + wwn};
-    adapter.subsystem = static_cast<uint32_t>(spec.subsystemDevice) << 16 | 0x1077;
+    adapter.subsystem = static_cast<uint32_t>(spec.subsystemDevice) << 16 | spec.vendor;
     adapter.pciBus = spec.bus;
     library.adapters.push_back(adapter);
     if (spec.inSysfs) {
       char address[16];
       std::snprintf(address, sizeof address, "0000:%02x:00.0", spec.bus);
-      AddSysfsPciDevice(machine, {address, "/sys/devices/pci0000:00/0000:00:03.0", 0x1077, spec.device, 0x1077,
-                                  spec.subsystemDevice});
+      AddSysfsPciDevice(machine, {address, "/sys/devices/pci0000:00/0000:00:03.0", spec.vendor, spec.device,
+                                  spec.vendor, spec.subsystemDevice});
     }
   }
   AddFakeHbaLibrary(machine, library);
+}
+
+inline void AddQLogicAdapters(SimulatedMachine& machine, const std::vector<QLogicAdapter>& adapters) {
+  AddAdapters(machine, "libqlsdm.so", adapters);
+}
+
+// The head of a self-discovery report whose catalogue's first device has
+// the type Firmware.
+inline const char kReportHead[] =
+    "<?xml version=\"1.0\"?>\n<orva_rom_discovery version=\"2.0.0.0\">\n  <type value=\"Firmware\"/>\n"
+    "  <alt_name value=\"\"/>\n  <version value=\"\"/>\n  <takes_effect value=\"\"/>\n";
+
+// One reported device with its "Boot BIOS ROM" item.
+inline std::string ReportDevice(const std::string& deviceId, const std::string& model, const std::string& offered,
+                                const std::string& active, const std::string& action, const std::string& duration) {
+  return "    <device>\n"
+         "      <device_id value=\"" + deviceId + "\"/>\n"
+         "      <product_id value=\"" + model + "\"/>\n"
+         "      <busnumber value=\"\"/>\n      <funcnumber value=\"\"/>\n"
+         "      <fw_item>\n        <type value=\"Boot BIOS ROM\"/>\n        <firmware_id value=\"\"/>\n"
+         "        <version value=\"" + offered + "\"/>\n"
+         "        <active_version value=\"" + active + "\"/>\n"
+         "        <action value=\"" + action + "\"/>\n"
+         "        <duration value=\"" + duration + "\"/>\n"
+         "        <message value=\"\"/>\n        <shared value=\"no\"/>\n      </fw_item>\n    </device>\n";
 }
 
 inline const char kQLogicRunStart[] =
