@@ -72,39 +72,39 @@ TEST(QLogicDeviceList, OneBootRomDevicePerMatchedAdapterUnderTheCatalogueDeviceI
   ScratchFolder folder;
   QLogicComp::CComponent component(folder.Path("log"));
   component.catalogue.devices = {Offered(L"1077.2532.1077.0167", L"2.02", L"120"),
-                                 Offered(L"1077.2432.1077.0138 1077.2432.1077.0139", L"1.90", L"90")};
-  component.adapters.Append(Adapter("10772532", "10770167", "QX2562", "v.2.00 (x86)"));
+                                 Offered(L"1077.2A10.1077.0138 1077.2A10.1077.0139", L"1.90", L"90")};
+  component.adapters.Append(Adapter("10772532", "10770167", "QX2100", "v.2.00 (x86)"));
   component.adapters.Append(Adapter("1077ffff", "1077ffff", "UNKNOWN", "1.00"));  // not listed
-  component.adapters.Append(Adapter("10772432", "10770139", "QX2462", "1.90"));
-  component.adapters.Append(Adapter("N/A", "10770138", "QX2460", "v.2.10"));
-  component.adapters.Append(Adapter("10772532", "10770167", "QX2562", "2.02"));
+  component.adapters.Append(Adapter("10772a10", "10770139", "QX2200", "1.90"));
+  component.adapters.Append(Adapter("N/A", "10770138", "QX2210", "v.2.10"));
+  component.adapters.Append(Adapter("10772532", "10770167", "QX2100", "2.02"));
   component.BuildDeviceList();
   ExpectDevices(component, {
-                               {L"1077.2532.1077.0167", L"QX2562", L"2.02", L"2.00", L"upgrade", L"120"},
-                               {L"1077.2432.1077.0138 1077.2432.1077.0139", L"QX2462", L"1.90", L"1.90", L"rewrite", L"90"},
-                               {L"1077.2432.1077.0138 1077.2432.1077.0139", L"QX2460", L"1.90", L"2.10", L"downgrade", L"90"},
-                               {L"1077.2532.1077.0167", L"QX2562", L"2.02", L"2.02", L"rewrite", L"120"},
+                               {L"1077.2532.1077.0167", L"QX2100", L"2.02", L"2.00", L"upgrade", L"120"},
+                               {L"1077.2A10.1077.0138 1077.2A10.1077.0139", L"QX2200", L"1.90", L"1.90", L"rewrite", L"90"},
+                               {L"1077.2A10.1077.0138 1077.2A10.1077.0139", L"QX2210", L"1.90", L"2.10", L"downgrade", L"90"},
+                               {L"1077.2532.1077.0167", L"QX2100", L"2.02", L"2.02", L"rewrite", L"120"},
                            });
 }
 
 TEST(BrocadeDeviceList, StoresTheAdapterKeyAndMatchesOnlyWholeDeviceIds) {
   ScratchFolder folder;
   BrocadeComp::CComponent component(folder.Path("log"));
-  component.catalogue.devices = {Offered(L"1657.0013.1657.0014 1657.0017.1657.0014", L"3.2.0.0", L"60"),
-                                 Offered(L"1657.0013.1657.0014", L"3.2.0.0", L"300")};
-  component.adapters.Append(Adapter("16570017", "16570014", "BX-825", "3.1.0.0"));  // only contained
-  component.adapters.Append(Adapter("16570013", "16570014", "BX-815", "BIOS 3.1.0.0 built 7"));
+  component.catalogue.devices = {Offered(L"1def.0013.1def.0014 1def.0017.1def.0014", L"3.2.0.0", L"60"),
+                                 Offered(L"1def.0013.1def.0014", L"3.2.0.0", L"300")};
+  component.adapters.Append(Adapter("1def0017", "1def0014", "BX-500", "3.1.0.0"));  // only contained
+  component.adapters.Append(Adapter("1def0013", "1def0014", "BX-400", "BIOS 3.1.0.0 built 7"));
   component.BuildDeviceList();
-  ExpectDevices(component, {{L"1657.0013.1657.0014", L"BX-815", L"3.2.0.0", L"3.1.0.0", L"upgrade", L"300"}});
+  ExpectDevices(component, {{L"1def.0013.1def.0014", L"BX-400", L"3.2.0.0", L"3.1.0.0", L"upgrade", L"300"}});
 }
 
 TEST(BrocadeDeviceList, ALowerCaseKeyMatchesAnUpperCaseDeviceIdAndIsStoredAsItIs) {
   ScratchFolder folder;
   BrocadeComp::CComponent component(folder.Path("log"));
-  component.catalogue.devices = {Offered(L"1657.001A.1657.00BC", L"3.2.0.0", L"60")};
-  component.adapters.Append(Adapter("1657001a", "165700bc", "BX-1860", "3.2.0.0"));
+  component.catalogue.devices = {Offered(L"1def.001A.1def.00BC", L"3.2.0.0", L"60")};
+  component.adapters.Append(Adapter("1def001a", "1def00bc", "BX-300", "3.2.0.0"));
   component.BuildDeviceList();
-  ExpectDevices(component, {{L"1657.001a.1657.00bc", L"BX-1860", L"3.2.0.0", L"3.2.0.0", L"rewrite", L"60"}});
+  ExpectDevices(component, {{L"1def.001a.1def.00bc", L"BX-300", L"3.2.0.0", L"3.2.0.0", L"rewrite", L"60"}});
 }
 
 TEST(BootRomDevices, NeverReadPastUnterminatedModelAndVersionFields) {
@@ -126,8 +126,8 @@ TEST(BootRomDevices, NeverReadPastUnterminatedModelAndVersionFields) {
 TEST(BootRomDevices, AModelThatIsNotUtf8IsKeptByteForByte) {
   ScratchFolder folder;
   BrocadeComp::CComponent component(folder.Path("log"));
-  component.catalogue.devices = {Offered(L"1657.0013.1657.0014", L"3.2.0.0", L"60")};
-  component.adapters.Append(Adapter("16570013", "16570014", "BX\xe9\xff", "3.2.0.0"));
+  component.catalogue.devices = {Offered(L"1def.0013.1def.0014", L"3.2.0.0", L"60")};
+  component.adapters.Append(Adapter("1def0013", "1def0014", "BX\xe9\xff", "3.2.0.0"));
   component.BuildDeviceList();
   ASSERT_EQ(component.report.devices.size(), 1u);
   EXPECT_EQ(Narrow(component.report.devices[0].product_id), "BX\xe9\xff");

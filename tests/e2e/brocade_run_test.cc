@@ -14,19 +14,19 @@ namespace {
 
 // Due (3.1.0.0 inside its text against 3.2.0.0); its key in lower case
 // matches an upper-case device_id.
-const QLogicAdapter kDue = {"bx-1860-0", "BX-1860", "BIOS 3.1.0.0 built 2", 0x05, 0x0017, 0x001a, true, 0x1657};
+const QLogicAdapter kDue = {"bx-300-0", "BX-300", "BIOS 3.1.0.0 built 2", 0x05, 0x0017, 0x001a, true, 0x1def};
 // Current (3.2.0.0).
-const QLogicAdapter kCurrent = {"bx-815-0", "BX-815", "3.2.0.0", 0x07, 0x0013, 0x0014, true, 0x1657};
+const QLogicAdapter kCurrent = {"bx-400-0", "BX-400", "3.2.0.0", 0x07, 0x0013, 0x0014, true, 0x1def};
 // Listed only inside a text of two keys: no whole match, so not supported.
-const QLogicAdapter kContained = {"bx-825-0", "BX-825", "3.0.0.0", 0x09, 0x0013, 0x0015, true, 0x1657};
+const QLogicAdapter kContained = {"bx-500-0", "BX-500", "3.0.0.0", 0x09, 0x0013, 0x0015, true, 0x1def};
 
 const char kCatalogue[] =
     "<?xml version=\"1.0\"?>\n<tolvo_fchba_reference>\n  <devices>\n"
-    "    <device><type value=\"Firmware\"/><device_id value=\"1657.0017.1657.001A\"/>"
+    "    <device><type value=\"Firmware\"/><device_id value=\"1def.0017.1def.001A\"/>"
     "<bios value=\"3.2.0.0\"/><duration value=\"300\"/></device>\n"
-    "    <device><type value=\"Boot\"/><device_id value=\"1657.0013.1657.0015 1657.0013.1657.0016\"/>"
+    "    <device><type value=\"Boot\"/><device_id value=\"1def.0013.1def.0015 1def.0013.1def.0016\"/>"
     "<bios value=\"3.2.0.0\"/><duration value=\"300\"/></device>\n"
-    "    <device><type value=\"Boot\"/><device_id value=\"1657.0013.1657.0014\"/>"
+    "    <device><type value=\"Boot\"/><device_id value=\"1def.0013.1def.0014\"/>"
     "<bios value=\"3.2.0.0\"/><duration value=\"60\"/></device>\n"
     "  </devices>\n</tolvo_fchba_reference>\n";
 
@@ -51,8 +51,8 @@ TEST_F(BrocadeRun, SelfDiscoveryReportsTheAdapterKeysOfExactMatches) {
   EXPECT_EQ(run.exit_code, 3);
   EXPECT_EQ(machine.ReadFile("work/report.xml"),
             std::string(kReportHead) + "  <devices>\n" +
-                ReportDevice("1657.0017.1657.001a", "BX-1860", "3.2.0.0", "3.1.0.0", "upgrade", "300") +
-                ReportDevice("1657.0013.1657.0014", "BX-815", "3.2.0.0", "3.2.0.0", "rewrite", "60") +
+                ReportDevice("1def.0017.1def.001a", "BX-300", "3.2.0.0", "3.1.0.0", "upgrade", "300") +
+                ReportDevice("1def.0013.1def.0014", "BX-400", "3.2.0.0", "3.2.0.0", "rewrite", "60") +
                 "  </devices>\n</orva_rom_discovery>\n");
   EXPECT_EQ(FakeEngineCalls(machine), "");
 }

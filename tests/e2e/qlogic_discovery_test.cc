@@ -15,19 +15,19 @@ TEST(QLogicSelfDiscovery, ReportsEveryMatchedAdapterInEnumerationOrder) {
   SimulatedMachine machine;
   // The last adapter's PCI identity is unknown: its key is the subsystem
   // part alone, found inside the upper-case list of the second device.
-  QLogicAdapter withoutPci = {"qlogic-qx2462-1", "QX2462", "v.1.80", 0x0b, 0x2432, 0x013a, false};
+  QLogicAdapter withoutPci = {"qlogic-qx2200-1", "QX2200", "v.1.80", 0x0b, 0x2a10, 0x013a, false};
   AddQLogicAdapters(machine, {kDueAdapter, kUnlistedAdapter, kCurrentAdapter, withoutPci});
   machine.WriteFile("work/reference.xml", QLogicCatalogue());
   InstallFakeEngine(machine, "orvaqlafwupdate", {});
   RunResult run = machine.Run("fchba-qlogic", {"/d", "report.xml"});
   EXPECT_EQ(run.out, std::string(kQLogicRunStart) + kGenerated) << run.err;
   EXPECT_EQ(run.exit_code, 3);
-  const std::string kList = "1077.2432.1077.0139 1077.2432.1077.013A";
+  const std::string kList = "1077.2A10.1077.0139 1077.2A10.1077.013A";
   EXPECT_EQ(machine.ReadFile("work/report.xml"),
             std::string(kReportHead) + "  <devices>\n" +
-                ReportDevice("1077.2532.1077.0167", "QX2562", "2.02", "2.00", "upgrade", "120") +
-                ReportDevice(kList, "QX2462", "1.90", "1.90", "rewrite", "90") +
-                ReportDevice(kList, "QX2462", "1.90", "1.80", "upgrade", "90") +
+                ReportDevice("1077.2532.1077.0167", "QX2100", "2.02", "2.00", "upgrade", "120") +
+                ReportDevice(kList, "QX2200", "1.90", "1.90", "rewrite", "90") +
+                ReportDevice(kList, "QX2200", "1.90", "1.80", "upgrade", "90") +
                 "  </devices>\n</orva_rom_discovery>\n");
   EXPECT_EQ(FakeEngineCalls(machine), "");
   EXPECT_EQ(machine.Log(), run.out);

@@ -26,9 +26,9 @@ struct QLogicAdapter {
 };
 
 // Due for an upgrade against the catalogue below (2.00 against 2.02).
-inline const QLogicAdapter kDueAdapter = {"qlogic-qx2562-0", "QX2562", "v.2.00 (x86)", 0x05, 0x2532, 0x0167};
+inline const QLogicAdapter kDueAdapter = {"qlogic-qx2100-0", "QX2100", "v.2.00 (x86)", 0x05, 0x2532, 0x0167};
 // Current (1.90 against 1.90); matched by containment in an upper-case list.
-inline const QLogicAdapter kCurrentAdapter = {"qlogic-qx2462-0", "QX2462", "1.90", 0x07, 0x2432, 0x013a};
+inline const QLogicAdapter kCurrentAdapter = {"qlogic-qx2200-0", "QX2200", "1.90", 0x07, 0x2a10, 0x013a};
 // A model the catalogue does not list.
 inline const QLogicAdapter kUnlistedAdapter = {"qlogic-qx9000-0", "QX9000", "9.99", 0x09, 0x9000, 0x0001};
 
@@ -39,7 +39,7 @@ inline std::string QLogicCatalogue(const std::string& biosDue = "2.02", const st
          "    <device>\n      <type value=\"Firmware\"/>\n      <device_id value=\"1077.2532.1077.0167\"/>\n"
          "      <bios value=\"" + biosDue + "\"/>\n      <duration value=\"120\"/>\n    </device>\n"
          "    <device>\n      <type value=\"Boot\"/>\n"
-         "      <device_id value=\"1077.2432.1077.0139 1077.2432.1077.013A\"/>\n"
+         "      <device_id value=\"1077.2A10.1077.0139 1077.2A10.1077.013A\"/>\n"
          "      <bios value=\"" + biosCurrent + "\"/>\n      <duration value=\"90\"/>\n    </device>\n"
          "  </devices>\n</tolvo_fchba_reference>\n";
 }
@@ -57,7 +57,7 @@ inline void AddAdapters(SimulatedMachine& machine, const std::string& libraryFil
     adapter.name = spec.name;
     adapter.model = spec.model;
     adapter.optionRomVersion = spec.optionRomVersion;
-    std::string wwn = "00:e0:8b:01:02:0" + std::to_string(++serial);
+    std::string wwn = "00:33:44:01:02:0" + std::to_string(++serial);
     adapter.nodeWwn = "20:00:" + wwn;
     adapter.portWwns = {"21:00:" + wwn};
     adapter.subsystem = static_cast<uint32_t>(spec.subsystemDevice) << 16 | spec.vendor;
