@@ -79,10 +79,11 @@ TEST(QLogicDeviceList, OneBootRomDevicePerMatchedAdapterUnderTheCatalogueDeviceI
   component.adapters.Append(Adapter("N/A", "10770138", "QX2210", "v.2.10"));
   component.adapters.Append(Adapter("10772532", "10770167", "QX2100", "2.02"));
   component.BuildDeviceList();
+  const wchar_t* kList = L"1077.2A10.1077.0138 1077.2A10.1077.0139";
   ExpectDevices(component, {
                                {L"1077.2532.1077.0167", L"QX2100", L"2.02", L"2.00", L"upgrade", L"120"},
-                               {L"1077.2A10.1077.0138 1077.2A10.1077.0139", L"QX2200", L"1.90", L"1.90", L"rewrite", L"90"},
-                               {L"1077.2A10.1077.0138 1077.2A10.1077.0139", L"QX2210", L"1.90", L"2.10", L"downgrade", L"90"},
+                               {kList, L"QX2200", L"1.90", L"1.90", L"rewrite", L"90"},
+                               {kList, L"QX2210", L"1.90", L"2.10", L"downgrade", L"90"},
                                {L"1077.2532.1077.0167", L"QX2100", L"2.02", L"2.02", L"rewrite", L"120"},
                            });
 }

@@ -104,8 +104,9 @@ TEST(QLogicFlash, PassesSilentBeforeForceAndAppendsTheStreamsToTheLog) {
     component.silent = c.silent;
     component.force = c.force;
     EXPECT_EQ(component.Flash(), 1) << c.command;
-    EXPECT_EQ(platform.shell_commands(),
-              (std::vector<std::string>{"chmod 755 ./orvaqlafwupdate", std::string(c.command) + kEngineLogRedirections}));
+    const std::vector<std::string> expected = {"chmod 755 ./orvaqlafwupdate",
+                                               std::string(c.command) + kEngineLogRedirections};
+    EXPECT_EQ(platform.shell_commands(), expected);
     EXPECT_EQ(folder.Read("log"),
               "Executing flash engine: " + std::string(c.command) + "\nFlash Engine exit code: 0\n");
   }

@@ -71,7 +71,8 @@ TEST_F(QLogicUpdate, SilentComesBeforeForceWhateverTheirOrder) {
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(FakeEngineCalls(machine), c.calls);
     const std::string log = std::string(kQLogicRunStart) + "Performing flash -- DO NOT INTERRUPT!\n" +
-                            "Executing flash engine: " + c.command + "\nFlash Engine exit code: 0\nFlash complete [1]\n";
+                            "Executing flash engine: " + c.command +
+                            "\nFlash Engine exit code: 0\nFlash complete [1]\n";
     EXPECT_EQ(machine.Log(), log);
     EXPECT_EQ(run.out, c.silent ? "" : log);
   }
