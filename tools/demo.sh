@@ -29,7 +29,7 @@ if [[ $(id -u) -ne 0 ]]; then
 fi
 
 program=fchba-$vendor
-echo "== building $program and the fake $library in build/"
+echo "== building $program and the fake $library in build/ (a first build takes a few minutes)"
 mkdir -p build
 if [[ ! -f build/CMakeCache.txt ]] && ! cmake -S . -B build >build/demo-configure.log 2>&1; then
   cat build/demo-configure.log >&2
