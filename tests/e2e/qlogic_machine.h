@@ -52,22 +52,22 @@ inline void AddAdapters(SimulatedMachine& machine, const std::string& libraryFil
   library.fileName = libraryFile;
   library.confName = libraryFile.substr(0, libraryFile.find('.'));
   uint8_t serial = 0;
-  for (const QLogicAdapter& spec : adapters) {
+  for (const QLogicAdapter& wanted : adapters) {
     FakeHbaAdapter adapter;
-    adapter.name = spec.name;
-    adapter.model = spec.model;
-    adapter.optionRomVersion = spec.optionRomVersion;
+    adapter.name = wanted.name;
+    adapter.model = wanted.model;
+    adapter.optionRomVersion = wanted.optionRomVersion;
     std::string wwn = "00:33:44:01:02:0" + std::to_string(++serial);
     adapter.nodeWwn = "20:00:" + wwn;
     adapter.portWwns = {"21:00:" + wwn};
-    adapter.subsystem = static_cast<uint32_t>(spec.subsystemDevice) << 16 | spec.vendor;
-    adapter.pciBus = spec.bus;
+    adapter.subsystem = static_cast<uint32_t>(wanted.subsystemDevice) << 16 | wanted.vendor;
+    adapter.pciBus = wanted.bus;
     library.adapters.push_back(adapter);
-    if (spec.inSysfs) {
+    if (wanted.inSysfs) {
       char address[16];
-      std::snprintf(address, sizeof address, "0000:%02x:00.0", spec.bus);
-      AddSysfsPciDevice(machine, {address, "/sys/devices/pci0000:00/0000:00:03.0", spec.vendor, spec.device,
-                                  spec.vendor, spec.subsystemDevice});
+      std::snprintf(address, sizeof address, "0000:%02x:00.0", wanted.bus);
+      AddSysfsPciDevice(machine, {address, "/sys/devices/pci0000:00/0000:00:03.0", wanted.vendor, wanted.device,
+                                  wanted.vendor, wanted.subsystemDevice});
     }
   }
   AddFakeHbaLibrary(machine, library);
