@@ -14,14 +14,14 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-5}
 shift || true
-all_targets=(pattern catalogue hba_conf emulex_query versions tidy_text pci_lookup os_release report)
+all_targets=(pattern catalogue hba_conf emulex_query versions tidy_text pci_lookup os_release report vendor_versions)
 targets=("$@")
 ((${#targets[@]})) || targets=("${all_targets[@]}")
 
 # Longest input per target: enough for every structure the target reads,
 # short enough that a backtracking search stays quick.
 declare -A max_len=([pattern]=256 [catalogue]=8192 [hba_conf]=4096 [emulex_query]=4096
-                    [versions]=512 [tidy_text]=1024 [pci_lookup]=2048 [os_release]=4096 [report]=4096)
+                    [versions]=512 [tidy_text]=1024 [pci_lookup]=2048 [os_release]=4096 [report]=4096 [vendor_versions]=1024)
 
 echo "== building build-fuzz"
 cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
