@@ -38,6 +38,15 @@ std::string LongLineWithoutLabels() {  // 10 KB of comma-separated fields after 
   return line;
 }
 
+// Every label present, but the Firmware value holds a non-word character, so
+// no way of splitting the line matches.
+std::string LongLineWithLabelsFailing() {
+  std::string line = "HBA=LPe12002-M8 Emulex LightPulse, ";
+  while (line.size() < 10000) line += "field=value, ";
+  line += "PCI ID=f100, VID=10df, SSID=f100, SVID=10df, Firmware=US2.01A12, Boot Code=UU503A8, Link=up";
+  return line;
+}
+
 const char* kReleasePatterns[] = {
     "Red Hat Enterprise Linux.*release 4.*", "Red Hat Enterprise Linux.*release 5.*",
     "Red Hat Enterprise Linux.*release 6.*", "SUSE Linux Enterprise Server 10.*",
@@ -92,6 +101,9 @@ BENCHMARK_CAPTURE(QueryLinePcre2, non_matching, NonMatchingLine());
 BENCHMARK_CAPTURE(QueryLineFchba, long_without_labels, LongLineWithoutLabels());
 BENCHMARK_CAPTURE(QueryLineStd, long_without_labels, LongLineWithoutLabels());
 BENCHMARK_CAPTURE(QueryLinePcre2, long_without_labels, LongLineWithoutLabels());
+BENCHMARK_CAPTURE(QueryLineFchba, long_with_labels_failing, LongLineWithLabelsFailing());
+BENCHMARK_CAPTURE(QueryLineStd, long_with_labels_failing, LongLineWithLabelsFailing());
+BENCHMARK_CAPTURE(QueryLinePcre2, long_with_labels_failing, LongLineWithLabelsFailing());
 
 // ---- release files: five one-shot whole matches, compile included -----------
 

@@ -48,6 +48,7 @@ bool NFANodeT<Ch>::mayStartAt(const String&, int) const {
 
 template <class Ch>
 int NFANodeT<Ch>::scanOnes(const String& input, int pos, int limit) const {
+  if (matchesEveryChar()) return pos < limit ? limit : pos;
   const Ch* data = input.data();
   while (pos < limit && matchesOne(data[pos])) ++pos;
   return pos;
@@ -428,6 +429,11 @@ int NFAGroupTailNodeT<Ch>::match(const typename NFANodeT<Ch>::String& input, Mat
 }
 
 template <class Ch>
+bool NFAGroupTailNodeT<Ch>::mayStartAt(const typename NFANodeT<Ch>::String& input, int pos) const {
+  return this->next->mayStartAt(input, pos);
+}
+
+template <class Ch>
 void NFAGroupTailNodeT<Ch>::dumpSelf(int indent) const {
   std::printf("%*c%s(gi=%d)\n", 2 * indent, ' ', this->className().c_str(), group);
 }
@@ -575,13 +581,44 @@ int NFAGreedyQuantifierNodeT<Ch>::match(const typename NFANodeT<Ch>::String& inp
   const int room = this->max - this->min;
   const int limit = (n - m <= room) ? n : m + room;
   int end = this->inner->scanOnes(input, m, limit);
-  for (int p = end;; --p) {
+  if (this->failureSlot < 0) {
+    for (int p = end;; --p) {
+      if (this->next->mayStartAt(input, p)) {
+        int r = NFANodeT<Ch>::step(this->next, input, matcher, p);
+        if (r != -1 || matcher.state().aborted) return r;
+      }
+      if (p == m) return -1;
+    }
+  }
+  // The same walk, skipping the positions where the successor already
+  // failed in this search. In a pattern without back references and group
+  // loops the successor's outcome at a position does not depend on how the
+  // match got there, so a skipped position would fail again. This keeps
+  // nested ".*" loops over a long line from rescanning it once per choice
+  // made before them.
+  MatchState& state = matcher.state();
+  int& lo = state.failLo[this->failureSlot];
+  int& hi = state.failHi[this->failureSlot];
+  for (int p = end; p >= m; --p) {
+    if (p >= lo && p <= hi) {
+      p = lo;  // continues below lo
+      continue;
+    }
     if (this->next->mayStartAt(input, p)) {
       int r = NFANodeT<Ch>::step(this->next, input, matcher, p);
-      if (r != -1 || matcher.state().aborted) return r;
+      if (r != -1 || state.aborted) return r;
     }
-    if (p == m) return -1;
   }
+  // Every position from m to end has failed: widen the known interval, or
+  // start a new one when the two do not touch.
+  if (lo <= hi && lo <= end + 1 && hi + 1 >= m) {
+    if (m < lo) lo = m;
+    if (end > hi) hi = end;
+  } else {
+    lo = m;
+    hi = end;
+  }
+  return -1;
 }
 
 template <class Ch>

@@ -41,11 +41,16 @@ class NFANodeT {
   virtual bool dumpContinues() const { return true; }
   virtual bool isGroupHead() const { return false; }
   virtual bool isStartOfInput() const { return false; }
+  // True for a node whose outcome depends on what the match captured or
+  // counted before reaching it (back references, group loops).
+  virtual bool readsMatchHistory() const { return false; }
 
   // Nodes that match exactly one character (characters and classes): a
   // repetition of them runs as a loop instead of recursing.
   virtual bool isSingleChar() const { return false; }
   virtual bool matchesOne(Ch) const { return false; }
+  // True when matchesOne holds for every character ("." under DotAll).
+  virtual bool matchesEveryChar() const { return false; }
   // End of the run of matching characters from pos, at most up to limit.
   int scanOnes(const String& input, int pos, int limit) const;
   // False when no match through this node can start at pos; a cheap test
@@ -151,6 +156,7 @@ class NFAClassNodeT : public NFANodeT<Ch> {
   void dumpSelf(int indent) const override;
   bool isSingleChar() const override { return true; }
   bool matchesOne(Ch c) const override;
+  bool matchesEveryChar() const override { return inverted && members.empty(); }
   bool mayStartAt(const typename NFANodeT<Ch>::String& input, int pos) const override;
   bool inverted;
   CharSet members;
@@ -293,6 +299,7 @@ template <class Ch>
 class NFAReferenceNodeT : public NFANodeT<Ch> {
  public:
   explicit NFAReferenceNodeT(int index) : group(index) {}
+  bool readsMatchHistory() const override { return true; }
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
   void dumpSelf(int indent) const override;
   int group;
@@ -317,6 +324,7 @@ class NFAGroupTailNodeT : public NFANodeT<Ch> {
  public:
   typename NFANodeT<Ch>::Role role() const override { return NFANodeT<Ch>::Role::kZeroWidth; }
   explicit NFAGroupTailNodeT(int index) : group(index) {}
+  bool mayStartAt(const typename NFANodeT<Ch>::String& input, int pos) const override;
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
   void dumpSelf(int indent) const override;
   int group;
@@ -328,6 +336,7 @@ class NFAGroupLoopPrologueNodeT : public NFANodeT<Ch> {
  public:
   typename NFANodeT<Ch>::Role role() const override { return NFANodeT<Ch>::Role::kGroupLoop; }
   explicit NFAGroupLoopPrologueNodeT(int index) : group(index) {}
+  bool readsMatchHistory() const override { return true; }
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
   void dumpSelf(int indent) const override;
   int group;
@@ -342,6 +351,7 @@ class NFAGroupLoopNodeT : public NFANodeT<Ch> {
   NFAGroupLoopNodeT(int index, int minimum, int maximum, int loopKind, NFANodeT<Ch>* head)
       : group(index), min(minimum), max(maximum), kind_(loopKind), inner(head) {}
   void collectInner(std::set<const NFANodeT<Ch>*>& nodes) const override;
+  bool readsMatchHistory() const override { return true; }
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
   void dumpSelf(int indent) const override;
   int group;
@@ -366,6 +376,9 @@ class NFAQuantifierNodeT : public NFANodeT<Ch> {
   int min;
   int max;
   NFANodeT<Ch>* inner;
+  // Index of this loop's failure interval in the match state, or -1 when
+  // the loop keeps none.
+  int failureSlot = -1;
 
  protected:
   // The mandatory occurrences: their end, or -1.

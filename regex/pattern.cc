@@ -30,6 +30,7 @@ std::unique_ptr<PatternT<Ch>> PatternT<Ch>::compile(const String& text, unsigned
   pattern->nodes_.reserve(2 * text.size() + 8);
   if (!ParserT<Ch>(*pattern).parse()) return nullptr;
   pattern->findRequiredLiterals();
+  pattern->assignFailureSlots();
   pattern->matcher_ = pattern->newMatcher(String());
   return pattern;
 }
@@ -181,6 +182,20 @@ void PatternT<Ch>::findRequiredLiterals() {
     }
   }
   endRun();
+}
+
+// Greedy loops of one character remember where their successor failed
+// (see NFAGreedyQuantifierNodeT::match). That is only sound when no node
+// looks back at the captures or loop counts of the path that led to it.
+template <class Ch>
+void PatternT<Ch>::assignFailureSlots() {
+  for (const Node* node : nodes_) {
+    if (node->readsMatchHistory()) return;
+  }
+  for (Node* node : nodes_) {
+    auto* loop = dynamic_cast<NFAGreedyQuantifierNodeT<Ch>*>(node);
+    if (loop && loop->inner->isSingleChar() && loop->min < loop->max) loop->failureSlot = failureSlots_++;
+  }
 }
 
 template <class Ch>

@@ -95,6 +95,8 @@ class PatternT {
   const Node* head() const { return head_; }
   int groupCount() const { return groupCount_; }
   int hiddenCount() const { return -hiddenCount_; }
+  // Greedy character loops that keep a failure interval during a search.
+  int failureSlots() const { return failureSlots_; }
   // False when the input from start lacks a literal every match needs.
   bool mayMatchFrom(const String& input, int start) const;
 
@@ -102,6 +104,7 @@ class PatternT {
   friend class ParserT<Ch>;
   PatternT(const String& text, unsigned flags) : text_(text), flags_(flags) {}
   void findRequiredLiterals();
+  void assignFailureSlots();
 
   // Nodes live in an arena that starts inside the pattern, so compiling a
   // short pattern allocates next to nothing; ~PatternT destroys them.
@@ -114,6 +117,7 @@ class PatternT {
   int groupCount_ = 0;
   int hiddenCount_ = 0;  // minus the number of non-capturing groups
   unsigned flags_;
+  int failureSlots_ = 0;
   // Literal texts that every match holds, in order of appearance.
   std::vector<String> requiredLiterals_;
 };
