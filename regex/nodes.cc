@@ -546,13 +546,13 @@ void NFAQuantifierNodeT<Ch>::dumpSelf(int indent) const {
 
 template <class Ch>
 bool NFAQuantifierNodeT<Ch>::mayStartAt(const typename NFANodeT<Ch>::String& input, int pos) const {
-  return min > 0 && inner->isSingleChar() ? inner->mayStartAt(input, pos) : true;
+  return min > 0 && singleInner ? inner->mayStartAt(input, pos) : true;
 }
 
 template <class Ch>
 int NFAQuantifierNodeT<Ch>::matchMin(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher,
                                      int pos) const {
-  if (inner->isSingleChar()) {
+  if (singleInner) {
     const int n = static_cast<int>(input.size());
     int limit = (n - pos < min) ? n : pos + min;
     int end = inner->scanOnes(input, pos, limit);
@@ -575,7 +575,7 @@ int NFAGreedyQuantifierNodeT<Ch>::match(const typename NFANodeT<Ch>::String& inp
                                         int pos) const {
   int m = this->matchMin(input, matcher, pos);
   if (m == -1) return -1;
-  if (!this->inner->isSingleChar()) return matchMore(input, matcher, m, this->min);
+  if (!this->singleInner) return matchMore(input, matcher, m, this->min);
   if (this->min >= this->max) return NFANodeT<Ch>::step(this->next, input, matcher, m);
   const int n = static_cast<int>(input.size());
   const int room = this->max - this->min;
@@ -642,7 +642,7 @@ int NFALazyQuantifierNodeT<Ch>::match(const typename NFANodeT<Ch>::String& input
                                       int pos) const {
   int m = this->matchMin(input, matcher, pos);
   if (m == -1) return -1;
-  const bool single = this->inner->isSingleChar();
+  const bool single = this->singleInner;
   const int n = static_cast<int>(input.size());
   for (int i = this->min; i < this->max; ++i) {
     int r = NFANodeT<Ch>::step(this->next, input, matcher, m);
@@ -664,7 +664,7 @@ int NFAPossessiveQuantifierNodeT<Ch>::match(const typename NFANodeT<Ch>::String&
                                             int pos) const {
   int m = this->matchMin(input, matcher, pos);
   if (m == -1) return -1;
-  if (this->inner->isSingleChar()) {
+  if (this->singleInner) {
     if (this->min < this->max) {
       const int n = static_cast<int>(input.size());
       const int room = this->max - this->min;

@@ -44,6 +44,9 @@ class NFANodeT {
   // True for a node whose outcome depends on what the match captured or
   // counted before reaching it (back references, group loops).
   virtual bool readsMatchHistory() const { return false; }
+  // Gives the node a failure interval of the match state if it keeps one
+  // (greedy character loops), counting on from *slots.
+  virtual void takeFailureSlot(int*) {}
 
   // Nodes that match exactly one character (characters and classes): a
   // repetition of them runs as a loop instead of recursing.
@@ -156,10 +159,13 @@ class NFAClassNodeT : public NFANodeT<Ch> {
   void dumpSelf(int indent) const override;
   bool isSingleChar() const override { return true; }
   bool matchesOne(Ch c) const override;
-  bool matchesEveryChar() const override { return inverted && members.empty(); }
+  bool matchesEveryChar() const override { return everyChar_; }
   bool mayStartAt(const typename NFANodeT<Ch>::String& input, int pos) const override;
   bool inverted;
   CharSet members;
+
+ private:
+  bool everyChar_ = inverted && members.empty();
   FCHBA_NODE_KIND("Class")
 };
 
@@ -369,13 +375,15 @@ class NFAQuantifierNodeT : public NFANodeT<Ch> {
  public:
   static constexpr int kUnbounded = 2147483647;
   NFAQuantifierNodeT(NFANodeT<Ch>* atom, int minimum, int maximum)
-      : min(minimum < 0 ? 0 : minimum), max(maximum), inner(atom) {}
+      : min(minimum < 0 ? 0 : minimum), max(maximum), inner(atom), singleInner(atom->isSingleChar()) {}
   void collectInner(std::set<const NFANodeT<Ch>*>& nodes) const override;
   void dumpSelf(int indent) const override;
   bool mayStartAt(const typename NFANodeT<Ch>::String& input, int pos) const override;
   int min;
   int max;
   NFANodeT<Ch>* inner;
+  // inner->isSingleChar(), asked once.
+  bool singleInner;
   // Index of this loop's failure interval in the match state, or -1 when
   // the loop keeps none.
   int failureSlot = -1;
@@ -391,6 +399,9 @@ class NFAGreedyQuantifierNodeT : public NFAQuantifierNodeT<Ch> {
  public:
   using NFAQuantifierNodeT<Ch>::NFAQuantifierNodeT;
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
+  void takeFailureSlot(int* slots) override {
+    if (this->singleInner && this->min < this->max) this->failureSlot = (*slots)++;
+  }
   // Longest repetition first, giving back one occurrence at a time.
   virtual int matchMore(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos,
                         int count) const;

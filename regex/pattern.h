@@ -104,6 +104,8 @@ class PatternT {
   friend class ParserT<Ch>;
   PatternT(const String& text, unsigned flags) : text_(text), flags_(flags) {}
   void findRequiredLiterals();
+  // The pattern's own matcher, set to input.
+  Matcher& ownMatcher(const String& input);
   void assignFailureSlots();
 
   // Nodes live in an arena that starts inside the pattern, so compiling a
@@ -111,7 +113,7 @@ class PatternT {
   alignas(std::max_align_t) std::byte arenaBuffer_[1536];
   std::pmr::monotonic_buffer_resource arena_{arenaBuffer_, sizeof arenaBuffer_};
   std::pmr::vector<Node*> nodes_{&arena_};  // every node of the graph
-  std::unique_ptr<Matcher> matcher_;
+  std::unique_ptr<Matcher> matcher_;  // made on first use
   Node* head_ = nullptr;
   String text_;
   int groupCount_ = 0;
