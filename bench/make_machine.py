@@ -16,8 +16,9 @@ MACHINE gets what tests/harness/fchba-sim lays over the host:
                              subsystem-vendor subsystem (hexadecimal), for
                              the baseline that runs the sysfs lookup alone
 
-ADAPTERS are split between the two libraries (QLogic first); each sits in
-its own PCI function below a bridge of its own.
+ADAPTERS (1 to 64) are split between the two libraries (QLogic first); the
+tree is the same for every count: the adapters take the first of 64 slot
+functions below bridges, network functions the rest.
 """
 import os
 import shutil
@@ -25,6 +26,8 @@ import sys
 
 QLOGIC = dict(vendor=0x1077, device=0x2532, sub_vendor=0x1077, sub_device=0x015D, name="qlogic-qx2562")
 EMULEX = dict(vendor=0x10DF, device=0xF100, sub_vendor=0x10DF, sub_device=0xF100, name="Emulex-EX12002")
+
+MAX_ADAPTERS = 64
 
 # Ordinary devices on the root bus: (vendor, device, class) of chipsets,
 # controllers, network and storage functions.
@@ -63,6 +66,8 @@ def pci_function(folder, vendor, device, sub_vendor, sub_device, klass=0x0C0400)
 
 def main():
     machine, adapter_count, libdir = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+    if not 1 <= adapter_count <= MAX_ADAPTERS:
+        sys.exit(f"from 1 to {MAX_ADAPTERS} adapters")
     if os.path.exists(machine):
         shutil.rmtree(machine)
     sys_root = os.path.join(machine, "sys")
@@ -87,15 +92,20 @@ def main():
                 add(port, f"0000:{next_bus:02x}:00.{function}", 0x14E4, 0x1657, 0x103C, 0x22BE, 0x020000)
             next_bus += 1
 
-    # The adapters, each behind a bridge of its own; QLogic ones first.
+    # Sixty-four slot functions, two behind each bridge, whatever the adapter
+    # count, so that every machine has the same tree: the first ADAPTERS hold
+    # the adapters (QLogic ones first), the others network functions.
     qlogic_count = (adapter_count + 1) // 2
     lines, adapters = {"libqlsdm.so": [], "libemsdm.so": []}, []
-    for index in range(adapter_count):
-        kind, library = (QLOGIC, "libqlsdm.so") if index < qlogic_count else (EMULEX, "libemsdm.so")
+    for index in range(MAX_ADAPTERS):
         bus, function = 0x80 + index // 2, index % 2
-        bridge = os.path.join(root_bus, f"0000:00:{0x60 + index // 2 % 0x20:02x}.0")
+        bridge = os.path.join(root_bus, f"0000:00:{0x60 + index // 2:02x}.0")
         if not os.path.exists(bridge):
             add(root_bus, os.path.basename(bridge), 0x8086, 0x2F08, 0x15D9, 0x0832, 0x060400)
+        if index >= adapter_count:
+            add(bridge, f"0000:{bus:02x}:00.{function}", 0x14E4, 0x165F, 0x1028, 0x04F7, 0x020000)
+            continue
+        kind, library = (QLOGIC, "libqlsdm.so") if index < qlogic_count else (EMULEX, "libemsdm.so")
         add(bridge, f"0000:{bus:02x}:00.{function}", kind["vendor"], kind["device"], kind["sub_vendor"],
             kind["sub_device"])
         wwn = f"20:00:00:e0:8b:{index >> 8:02x}:{index & 0xff:02x}:01"
@@ -121,7 +131,10 @@ def main():
     etc = os.path.join(machine, "etc")
     write(os.path.join(etc, "hba.conf"), "qlogic\t/usr/lib/libqlsdm.so\nemulex\t/usr/lib/libemsdm.so\n")
     for library, config in lines.items():
-        write(os.path.join(etc, "fchba-fake", library + ".conf"), "".join(line + "\n" for line in config))
+        # "cache": the fake library reads its file once, as a vendor library
+        # holds its adapters in memory, instead of at every call.
+        text = "".join(line + "\n" for line in ["cache"] + config)
+        write(os.path.join(etc, "fchba-fake", library + ".conf"), text)
         os.makedirs(os.path.join(machine, "usr-lib"), exist_ok=True)
         shutil.copy(os.path.join(libdir, library), os.path.join(machine, "usr-lib", library))
 
