@@ -9,6 +9,13 @@
 namespace fchba {
 namespace {
 
+void ReadAll(FILE* stream, std::string* sink) {
+  sink->clear();
+  char buffer[4096];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0) sink->append(buffer, got);
+}
+
 class PosixPlatform final : public Platform {
  public:
   int RunShell(const std::string& command) override {
@@ -20,12 +27,7 @@ class PosixPlatform final : public Platform {
     std::fflush(nullptr);
     FILE* stream = popen(command.c_str(), "r");
     if (stream == nullptr) return false;
-    output->clear();
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0) {
-      output->append(buffer, got);
-    }
+    ReadAll(stream, output);
     pclose(stream);
     return true;
   }
@@ -38,12 +40,7 @@ class PosixPlatform final : public Platform {
   bool ReadFile(const std::string& path, std::string* contents) override {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return false;
-    contents->clear();
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-      contents->append(buffer, got);
-    }
+    ReadAll(file, contents);
     std::fclose(file);
     return true;
   }

@@ -1,11 +1,145 @@
 #include "vendors/emulex_component.h"
 
+#include <memory>
+
+#include "driver/command.h"
+#include "driver/flash_engine.h"
+#include "driver/platform.h"
+#include "driver/text.h"
+#include "driver/versions.h"
+#include "regex/pattern.h"
+
 namespace EmulexComp {
+namespace {
+
+constexpr char kUnpackCommand[] = "unzip -o elxflashStandalone*.zip";
+constexpr char kMakeExecutableCommand[] = "chmod 755 ./elxflashStandalone*/lx/elxflash.sh";
+constexpr char kQueryCommand[] = "./elxflashStandalone*/lx/elxflash.sh /q";
+constexpr char kScript[] = "./elxflashStandalone*/lx/elxflash.sh ";
+
+// Query line groups, counted from 0 (group 1 of the pattern is index 0).
+enum QueryGroup : size_t {
+  kAdapterName,
+  kDeviceId,
+  kVendorId,
+  kSubsystemId,
+  kSubsystemVendorId,
+  kFirmware,
+  kBootCode,
+  kQueryGroupCount,
+};
+
+// The kit reports versions behind a two-character prefix. A value of one
+// character has no version after it.
+std::wstring VersionAfterPrefix(const std::string& value) {
+  return value.size() > 2 ? WidenMultibyte(value.substr(2)) : std::wstring();
+}
+
+}  // namespace
 
 CComponent::CComponent() = default;
 
 CComponent::CComponent(std::string logPath) : CBaseCmp(std::move(logPath)) {}
 
 CComponent::~CComponent() = default;
+
+int CComponent::PrepareKit() {
+  log.Write("Preparing the Emulex Kit...");
+  // -o: a kit unpacked by an earlier run is replaced, never kept, and
+  // unzip never stops to ask.
+  RunAndCapture(kUnpackCommand);
+  log.Write("done\n");
+  fchba::CurrentPlatform().RunShell(kMakeExecutableCommand);
+  return 0;
+}
+
+bool CComponent::Discover() {
+  if (PrepareKit() != 0) return false;
+  const std::string output = RunAndCapture(kQueryCommand);
+
+  // One compiled pattern serves every line.
+  std::unique_ptr<Pattern> pattern = Pattern::compile(kQueryLinePattern, Pattern::DotAll);
+  if (!pattern) return true;
+  std::unique_ptr<Matcher> matcher = pattern->newMatcher(std::string());
+
+  // Lines end at "\n"; a last line without one counts, a final "\n" does
+  // not start another.
+  size_t start = 0;
+  while (start < output.size()) {
+    size_t end = output.find('\n', start);
+    if (end == std::string::npos) end = output.size();
+    if (end - start <= kMaxQueryLineLength) {
+      matcher->setInput(output.substr(start, end - start));
+      if (matcher->wholeMatch()) AddDevice(matcher->groupTexts(false));
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
+std::string CComponent::PadToFour(const std::string& text) {
+  return text.size() >= 4 ? text : std::string(4 - text.size(), '0') + text;
+}
+
+void CComponent::AddDevice(const std::vector<std::string>& groups) {
+  if (groups.size() < kQueryGroupCount) return;
+  // Vendor, device, subsystem vendor, subsystem: the catalogue's order,
+  // although the line names the device before the vendor.
+  const std::string key = PadToFour(groups[kVendorId]) + "." + PadToFour(groups[kDeviceId]) + "." +
+                          PadToFour(groups[kSubsystemVendorId]) + "." + PadToFour(groups[kSubsystemId]);
+  const std::wstring wideKey = WidenMultibyte(key);
+  const int index = FindReferenceIndex(wideKey);
+  if (index < 0 || static_cast<size_t>(index) >= catalogue.devices.size()) return;
+  const ReferenceDevice& reference = catalogue.devices[static_cast<size_t>(index)];
+
+  DiscoveredDevice device;
+  device.device_id = wideKey;
+  device.product_id = reference.model;
+
+  FirmwareItem firmware;
+  firmware.type = L"Firmware";
+  firmware.version = reference.firmware;
+  firmware.active_version = VersionAfterPrefix(groups[kFirmware]);
+  firmware.action = ActionForComparison(CompareVersions(firmware.version, firmware.active_version));
+  firmware.duration = reference.duration;
+  firmware.shared = L"no";
+  device.fw_items.push_back(firmware);
+
+  FirmwareItem boot;
+  boot.type = L"Boot BIOS ROM";
+  boot.version = reference.bios;
+  // The kit's boot code figure is not used for adapters named "OCe".
+  if (groups[kAdapterName].find("OCe") == std::string::npos) {
+    boot.active_version = VersionAfterPrefix(groups[kBootCode]);
+  }
+  boot.action = ActionForComparison(CompareVersions(boot.version, boot.active_version));
+  boot.duration = reference.duration;
+  device.fw_items.push_back(boot);
+
+  report.devices.push_back(std::move(device));
+}
+
+std::wstring CComponent::NormalizeVersion(std::wstring version) {
+  size_t blank = version.find(L' ');
+  if (blank != std::wstring::npos) version.erase(blank);
+  return version;
+}
+
+int CComponent::ResultForExitCode(int exitCode) {
+  if (exitCode == 0) return kResultFlashed;
+  if (exitCode == 1) return kResultNothingDone;
+  if (exitCode >= 2 && exitCode <= 6) return kResultFailed;
+  return exitCode;
+}
+
+int CComponent::Flash() {
+  std::string command = kScript;
+  command += force ? " /f" : " /update";
+  command += kEngineLogRedirections;
+  log.Write("Executing flash engine: ").Write(command).Write("\n");
+  const int exitCode = EngineExitCode(fchba::CurrentPlatform().RunShell(command));
+  log.Write("Flash Engine exit code: ").Write(exitCode).Write("\n");
+  return ResultForExitCode(exitCode);
+}
 
 }  // namespace EmulexComp
