@@ -105,6 +105,24 @@ TEST(GreedyLoopTest, ChainedLoopsUnderDotAllAgreeWithBacktrackingReference) {
   CompareOnAllTexts(kChainedLoops, DotAll);
 }
 
+// Under DotAll "." takes line terminators too, and a run of it is taken in
+// one step; std::regex spells that "[\s\S]".
+TEST(GreedyLoopTest, DotAllRunsCrossLineTerminators) {
+  const std::vector<std::string> texts = AllTexts("a\n\r,", 6);
+  for (auto [ours, theirs] : {std::pair{"(.*),(.+)", "([\\s\\S]*),([\\s\\S]+)"},
+                              std::pair{".{2,}(a.*)\n", "[\\s\\S]{2,}(a[\\s\\S]*)\\n"}}) {
+    SCOPED_TRACE(std::string("pattern ") + ours);
+    auto pattern = Pattern::compile(ours, DotAll);
+    ASSERT_TRUE(pattern);
+    const std::regex re(theirs);
+    for (const std::string& input : texts) {
+      for (bool whole : {true, false}) {
+        ASSERT_EQ(Ours(*pattern, input, whole), Reference(re, input, whole)) << (whole ? "whole" : "search");
+      }
+    }
+  }
+}
+
 // Back references and group loops make the outcome after a loop depend on
 // the path; such patterns keep the plain walk, with the same results.
 TEST(GreedyLoopTest, PathDependentPatternsAgreeWithBacktrackingReference) {
