@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <pcre2.h>
 
+#include <cwchar>
 #include <regex>
 #include <string>
 #include <vector>
@@ -38,6 +39,15 @@ std::string LongLineWithoutLabels() {  // 10 KB of comma-separated fields after 
   return line;
 }
 
+// Every label present, but the Firmware value holds a non-word character, so
+// no way of splitting the line matches.
+std::string LongLineWithLabelsFailing() {
+  std::string line = "HBA=LPe12002-M8 Emulex LightPulse, ";
+  while (line.size() < 10000) line += "field=value, ";
+  line += "PCI ID=f100, VID=10df, SSID=f100, SVID=10df, Firmware=US2.01A12, Boot Code=UU503A8, Link=up";
+  return line;
+}
+
 const char* kReleasePatterns[] = {
     "Red Hat Enterprise Linux.*release 4.*", "Red Hat Enterprise Linux.*release 5.*",
     "Red Hat Enterprise Linux.*release 6.*", "SUSE Linux Enterprise Server 10.*",
@@ -45,6 +55,27 @@ const char* kReleasePatterns[] = {
 const char* kReleaseText = "SUSE Linux Enterprise Server 11 (x86_64)\nVERSION = 11\nPATCHLEVEL = 1\n";
 
 const wchar_t* kVersionParts[] = {L"8", L"03", L"0042", L"A8", L"1a", L"7"};
+
+// What adapters report as their boot code version, as the version pattern
+// meets it.
+const wchar_t* kReportedVersions[] = {L"3.0.3.0", L"BIOS 3.2.4.0 (build 14)", L"v2.3.0.0", L"10.2.3.4"};
+constexpr const wchar_t* kVersionPattern = L".*(\\d+\\.\\d+\\.\\d+\\.\\d+).*";
+// std::regex has no dot-all mode.
+constexpr const wchar_t* kVersionPatternStd = L"[\\s\\S]*(\\d+\\.\\d+\\.\\d+\\.\\d+)[\\s\\S]*";
+
+// A query of four adapters as the flash tool prints it, one line each,
+// with a header and a trailer line that do not match.
+std::vector<std::string> QueryOutput() {
+  std::vector<std::string> lines = {"Emulex flash utility, query mode"};
+  for (int port = 0; port < 4; ++port) {
+    lines.push_back("HBA=LPe12002-M8 Emulex LightPulse 8Gb 2-port PCIe Fibre Channel Adapter, Port=" +
+                    std::to_string(port) +
+                    ", PCI ID=f100, VID=10df, SSID=f100, SVID=10df, Firmware=US201A12, Boot Code=UU503A8, "
+                    "Driver=8.3.5.86, Link=up");
+  }
+  lines.push_back("4 adapters found.");
+  return lines;
+}
 
 // ---- query line -----------------------------------------------------------
 
@@ -92,6 +123,9 @@ BENCHMARK_CAPTURE(QueryLinePcre2, non_matching, NonMatchingLine());
 BENCHMARK_CAPTURE(QueryLineFchba, long_without_labels, LongLineWithoutLabels());
 BENCHMARK_CAPTURE(QueryLineStd, long_without_labels, LongLineWithoutLabels());
 BENCHMARK_CAPTURE(QueryLinePcre2, long_without_labels, LongLineWithoutLabels());
+BENCHMARK_CAPTURE(QueryLineFchba, long_with_labels_failing, LongLineWithLabelsFailing());
+BENCHMARK_CAPTURE(QueryLineStd, long_with_labels_failing, LongLineWithLabelsFailing());
+BENCHMARK_CAPTURE(QueryLinePcre2, long_with_labels_failing, LongLineWithLabelsFailing());
 
 // ---- release files: five one-shot whole matches, compile included -----------
 
@@ -174,6 +208,99 @@ void VersionPartPcre2(benchmark::State& state) {
 BENCHMARK(VersionPartFchba);
 BENCHMARK(VersionPartStd);
 BENCHMARK(VersionPartPcre2);
+
+// ---- adapter query: one compile per discovery, one whole match per line ------
+
+void QueryDiscoverFchba(benchmark::State& state) {
+  const std::vector<std::string> lines = QueryOutput();
+  for (auto _ : state) {
+    auto pattern = Pattern::compile(kQueryPattern, fchba::DotAll);
+    for (const std::string& line : lines) {
+      auto m = pattern->newMatcher(line);
+      if (m->wholeMatch()) benchmark::DoNotOptimize(m->groupTexts(false));
+    }
+  }
+}
+
+void QueryDiscoverStd(benchmark::State& state) {
+  const std::vector<std::string> lines = QueryOutput();
+  for (auto _ : state) {
+    std::regex re(kQueryPatternStd);
+    for (const std::string& line : lines) {
+      std::smatch groups;
+      benchmark::DoNotOptimize(std::regex_match(line, groups, re));
+    }
+  }
+}
+
+void QueryDiscoverPcre2(benchmark::State& state) {
+  const std::vector<std::string> lines = QueryOutput();
+  for (auto _ : state) {
+    int error;
+    PCRE2_SIZE offset;
+    pcre2_code_8* code = pcre2_compile_8(reinterpret_cast<PCRE2_SPTR8>(kQueryPattern), PCRE2_ZERO_TERMINATED,
+                                         PCRE2_DOTALL, &error, &offset, nullptr);
+    pcre2_match_data_8* data = pcre2_match_data_create_from_pattern_8(code, nullptr);
+    for (const std::string& line : lines) {
+      benchmark::DoNotOptimize(pcre2_match_8(code, reinterpret_cast<PCRE2_SPTR8>(line.data()), line.size(), 0,
+                                             PCRE2_ANCHORED | PCRE2_ENDANCHORED, data, nullptr));
+    }
+    pcre2_match_data_free_8(data);
+    pcre2_code_free_8(code);
+  }
+}
+
+BENCHMARK(QueryDiscoverFchba);
+BENCHMARK(QueryDiscoverStd);
+BENCHMARK(QueryDiscoverPcre2);
+
+// ---- reported versions: wide, dot-all, one compile per text -----------------
+
+void NormalizeVersionFchba(benchmark::State& state) {
+  for (auto _ : state) {
+    for (const wchar_t* text : kReportedVersions) {
+      auto pattern = UPattern::compile(kVersionPattern, fchba::DotAll);
+      auto m = pattern->newMatcher(text);
+      if (m->wholeMatch()) benchmark::DoNotOptimize(m->groupText(1));
+    }
+  }
+}
+
+void NormalizeVersionStd(benchmark::State& state) {
+  for (auto _ : state) {
+    for (const wchar_t* text : kReportedVersions) {
+      std::wregex re(kVersionPatternStd);
+      std::wstring input = text;
+      std::wsmatch groups;
+      if (std::regex_match(input, groups, re)) benchmark::DoNotOptimize(groups.str(1));
+    }
+  }
+}
+
+void NormalizeVersionPcre2(benchmark::State& state) {
+  static const std::u32string kPattern(kVersionPattern, kVersionPattern + std::wcslen(kVersionPattern));
+  for (auto _ : state) {
+    for (const wchar_t* text : kReportedVersions) {
+      int error;
+      PCRE2_SIZE offset;
+      pcre2_code_32* code = pcre2_compile_32(reinterpret_cast<PCRE2_SPTR32>(kPattern.c_str()), kPattern.size(),
+                                             PCRE2_DOTALL, &error, &offset, nullptr);
+      pcre2_match_data_32* data = pcre2_match_data_create_from_pattern_32(code, nullptr);
+      int rc = pcre2_match_32(code, reinterpret_cast<PCRE2_SPTR32>(text), PCRE2_ZERO_TERMINATED, 0,
+                              PCRE2_ANCHORED | PCRE2_ENDANCHORED, data, nullptr);
+      if (rc > 0) {  // group 1, copied out as the component does
+        PCRE2_SIZE* ovector = pcre2_get_ovector_pointer_32(data);
+        benchmark::DoNotOptimize(std::wstring(text + ovector[2], text + ovector[3]));
+      }
+      pcre2_match_data_free_32(data);
+      pcre2_code_free_32(code);
+    }
+  }
+}
+
+BENCHMARK(NormalizeVersionFchba);
+BENCHMARK(NormalizeVersionStd);
+BENCHMARK(NormalizeVersionPcre2);
 
 }  // namespace
 

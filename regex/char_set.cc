@@ -14,9 +14,9 @@ size_t CharSet::count() const {
 
 bool CharSet::single(uint32_t* member) const {
   if (count() != 1) return false;
-  for (uint32_t c = 0; c < kLowEnd; ++c) {
-    if (contains(c)) {
-      *member = c;
+  for (size_t w = 0; w < low_.size(); ++w) {
+    if (low_[w] != 0) {
+      *member = static_cast<uint32_t>(64 * w + std::countr_zero(low_[w]));
       return true;
     }
   }

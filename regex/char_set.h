@@ -21,7 +21,7 @@ class CharSet {
     if (c < kLowEnd) return (low_[c >> 6] >> (c & 63)) & 1;
     return containsHigh(c);
   }
-  bool empty() const { return count() == 0; }
+  bool empty() const { return low_ == std::array<uint64_t, 4>{} && high_.empty(); }
   // Number of members (saturates at SIZE_MAX, which no real set reaches).
   size_t count() const;
   // The only member, when there is exactly one.

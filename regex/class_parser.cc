@@ -177,6 +177,7 @@ CharSet parsePosixName(ParseCursor<Ch>& cursor) {
 
 template <class Ch>
 EscapeSet parseEscape(ParseCursor<Ch>& cursor) {
+  static const CharSet kDigitSet = Of(kDigits), kSpaceSet = Of(kSpaces), kWordSet = Of(kWord);
   EscapeSet result;
   if (cursor.atEnd()) {
     cursor.reportSyntaxError();
@@ -185,11 +186,11 @@ EscapeSet parseEscape(ParseCursor<Ch>& cursor) {
   Ch c = cursor.read();
   switch (c) {
     case Ch('D'): result.inverted = true; [[fallthrough]];
-    case Ch('d'): result.members = Of(kDigits); break;
+    case Ch('d'): result.members = kDigitSet; break;
     case Ch('S'): result.inverted = true; [[fallthrough]];
-    case Ch('s'): result.members = Of(kSpaces); break;
+    case Ch('s'): result.members = kSpaceSet; break;
     case Ch('W'): result.inverted = true; [[fallthrough]];
-    case Ch('w'): result.members = Of(kWord); break;
+    case Ch('w'): result.members = kWordSet; break;
     case Ch('P'): result.inverted = true; [[fallthrough]];
     case Ch('p'): result.members = parsePosixName(cursor); break;
     case Ch('0'): result.members = ParseOctal(cursor); break;

@@ -10,7 +10,7 @@ namespace fchba {
 
 template <class Ch>
 MatcherT<Ch>::MatcherT(const PatternT<Ch>* pattern, const String& input) : pattern_(pattern), input_(input) {
-  state_.resize(pattern->groupCount(), pattern->hiddenCount());
+  state_.resize(pattern->groupCount(), pattern->hiddenCount(), pattern->failureSlots());
   for (int g = 0; g < state_.groupCount; ++g) state_.groupStarts[g] = state_.groupEnds[g] = 0;
 }
 
@@ -25,6 +25,7 @@ int MatcherT<Ch>::search(int pos) {
   }
   state_.stackFloor = StackFloor();
   state_.aborted = false;
+  state_.clearFailures();
   int r = NFANodeT<Ch>::step(pattern_->head(), input_, *this, pos);
   return state_.aborted ? -1 : r;
 }

@@ -48,6 +48,7 @@ bool NFANodeT<Ch>::mayStartAt(const String&, int) const {
 
 template <class Ch>
 int NFANodeT<Ch>::scanOnes(const String& input, int pos, int limit) const {
+  if (matchesEveryChar()) return pos < limit ? limit : pos;
   const Ch* data = input.data();
   while (pos < limit && matchesOne(data[pos])) ++pos;
   return pos;
@@ -428,6 +429,11 @@ int NFAGroupTailNodeT<Ch>::match(const typename NFANodeT<Ch>::String& input, Mat
 }
 
 template <class Ch>
+bool NFAGroupTailNodeT<Ch>::mayStartAt(const typename NFANodeT<Ch>::String& input, int pos) const {
+  return this->next->mayStartAt(input, pos);
+}
+
+template <class Ch>
 void NFAGroupTailNodeT<Ch>::dumpSelf(int indent) const {
   std::printf("%*c%s(gi=%d)\n", 2 * indent, ' ', this->className().c_str(), group);
 }
@@ -540,13 +546,13 @@ void NFAQuantifierNodeT<Ch>::dumpSelf(int indent) const {
 
 template <class Ch>
 bool NFAQuantifierNodeT<Ch>::mayStartAt(const typename NFANodeT<Ch>::String& input, int pos) const {
-  return min > 0 && inner->isSingleChar() ? inner->mayStartAt(input, pos) : true;
+  return min > 0 && singleInner ? inner->mayStartAt(input, pos) : true;
 }
 
 template <class Ch>
 int NFAQuantifierNodeT<Ch>::matchMin(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher,
                                      int pos) const {
-  if (inner->isSingleChar()) {
+  if (singleInner) {
     const int n = static_cast<int>(input.size());
     int limit = (n - pos < min) ? n : pos + min;
     int end = inner->scanOnes(input, pos, limit);
@@ -569,19 +575,50 @@ int NFAGreedyQuantifierNodeT<Ch>::match(const typename NFANodeT<Ch>::String& inp
                                         int pos) const {
   int m = this->matchMin(input, matcher, pos);
   if (m == -1) return -1;
-  if (!this->inner->isSingleChar()) return matchMore(input, matcher, m, this->min);
+  if (!this->singleInner) return matchMore(input, matcher, m, this->min);
   if (this->min >= this->max) return NFANodeT<Ch>::step(this->next, input, matcher, m);
   const int n = static_cast<int>(input.size());
   const int room = this->max - this->min;
   const int limit = (n - m <= room) ? n : m + room;
   int end = this->inner->scanOnes(input, m, limit);
-  for (int p = end;; --p) {
+  if (this->failureSlot < 0) {
+    for (int p = end;; --p) {
+      if (this->next->mayStartAt(input, p)) {
+        int r = NFANodeT<Ch>::step(this->next, input, matcher, p);
+        if (r != -1 || matcher.state().aborted) return r;
+      }
+      if (p == m) return -1;
+    }
+  }
+  // The same walk, skipping the positions where the successor already
+  // failed in this search. In a pattern without back references and group
+  // loops the successor's outcome at a position does not depend on how the
+  // match got there, so a skipped position would fail again. This keeps
+  // nested ".*" loops over a long line from rescanning it once per choice
+  // made before them.
+  MatchState& state = matcher.state();
+  int& lo = state.failLo[this->failureSlot];
+  int& hi = state.failHi[this->failureSlot];
+  for (int p = end; p >= m; --p) {
+    if (p >= lo && p <= hi) {
+      p = lo;  // continues below lo
+      continue;
+    }
     if (this->next->mayStartAt(input, p)) {
       int r = NFANodeT<Ch>::step(this->next, input, matcher, p);
-      if (r != -1 || matcher.state().aborted) return r;
+      if (r != -1 || state.aborted) return r;
     }
-    if (p == m) return -1;
   }
+  // Every position from m to end has failed: widen the known interval, or
+  // start a new one when the two do not touch.
+  if (lo <= hi && lo <= end + 1 && hi + 1 >= m) {
+    if (m < lo) lo = m;
+    if (end > hi) hi = end;
+  } else {
+    lo = m;
+    hi = end;
+  }
+  return -1;
 }
 
 template <class Ch>
@@ -605,7 +642,7 @@ int NFALazyQuantifierNodeT<Ch>::match(const typename NFANodeT<Ch>::String& input
                                       int pos) const {
   int m = this->matchMin(input, matcher, pos);
   if (m == -1) return -1;
-  const bool single = this->inner->isSingleChar();
+  const bool single = this->singleInner;
   const int n = static_cast<int>(input.size());
   for (int i = this->min; i < this->max; ++i) {
     int r = NFANodeT<Ch>::step(this->next, input, matcher, m);
@@ -627,7 +664,7 @@ int NFAPossessiveQuantifierNodeT<Ch>::match(const typename NFANodeT<Ch>::String&
                                             int pos) const {
   int m = this->matchMin(input, matcher, pos);
   if (m == -1) return -1;
-  if (this->inner->isSingleChar()) {
+  if (this->singleInner) {
     if (this->min < this->max) {
       const int n = static_cast<int>(input.size());
       const int room = this->max - this->min;

@@ -41,11 +41,19 @@ class NFANodeT {
   virtual bool dumpContinues() const { return true; }
   virtual bool isGroupHead() const { return false; }
   virtual bool isStartOfInput() const { return false; }
+  // True for a node whose outcome depends on what the match captured or
+  // counted before reaching it (back references, group loops).
+  virtual bool readsMatchHistory() const { return false; }
+  // Gives the node a failure interval of the match state if it keeps one
+  // (greedy character loops), counting on from *slots.
+  virtual void takeFailureSlot(int*) {}
 
   // Nodes that match exactly one character (characters and classes): a
   // repetition of them runs as a loop instead of recursing.
   virtual bool isSingleChar() const { return false; }
   virtual bool matchesOne(Ch) const { return false; }
+  // True when matchesOne holds for every character ("." under DotAll).
+  virtual bool matchesEveryChar() const { return false; }
   // End of the run of matching characters from pos, at most up to limit.
   int scanOnes(const String& input, int pos, int limit) const;
   // False when no match through this node can start at pos; a cheap test
@@ -151,9 +159,13 @@ class NFAClassNodeT : public NFANodeT<Ch> {
   void dumpSelf(int indent) const override;
   bool isSingleChar() const override { return true; }
   bool matchesOne(Ch c) const override;
+  bool matchesEveryChar() const override { return everyChar_; }
   bool mayStartAt(const typename NFANodeT<Ch>::String& input, int pos) const override;
   bool inverted;
   CharSet members;
+
+ private:
+  bool everyChar_ = inverted && members.empty();
   FCHBA_NODE_KIND("Class")
 };
 
@@ -293,6 +305,7 @@ template <class Ch>
 class NFAReferenceNodeT : public NFANodeT<Ch> {
  public:
   explicit NFAReferenceNodeT(int index) : group(index) {}
+  bool readsMatchHistory() const override { return true; }
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
   void dumpSelf(int indent) const override;
   int group;
@@ -317,6 +330,7 @@ class NFAGroupTailNodeT : public NFANodeT<Ch> {
  public:
   typename NFANodeT<Ch>::Role role() const override { return NFANodeT<Ch>::Role::kZeroWidth; }
   explicit NFAGroupTailNodeT(int index) : group(index) {}
+  bool mayStartAt(const typename NFANodeT<Ch>::String& input, int pos) const override;
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
   void dumpSelf(int indent) const override;
   int group;
@@ -328,6 +342,7 @@ class NFAGroupLoopPrologueNodeT : public NFANodeT<Ch> {
  public:
   typename NFANodeT<Ch>::Role role() const override { return NFANodeT<Ch>::Role::kGroupLoop; }
   explicit NFAGroupLoopPrologueNodeT(int index) : group(index) {}
+  bool readsMatchHistory() const override { return true; }
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
   void dumpSelf(int indent) const override;
   int group;
@@ -342,6 +357,7 @@ class NFAGroupLoopNodeT : public NFANodeT<Ch> {
   NFAGroupLoopNodeT(int index, int minimum, int maximum, int loopKind, NFANodeT<Ch>* head)
       : group(index), min(minimum), max(maximum), kind_(loopKind), inner(head) {}
   void collectInner(std::set<const NFANodeT<Ch>*>& nodes) const override;
+  bool readsMatchHistory() const override { return true; }
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
   void dumpSelf(int indent) const override;
   int group;
@@ -359,13 +375,18 @@ class NFAQuantifierNodeT : public NFANodeT<Ch> {
  public:
   static constexpr int kUnbounded = 2147483647;
   NFAQuantifierNodeT(NFANodeT<Ch>* atom, int minimum, int maximum)
-      : min(minimum < 0 ? 0 : minimum), max(maximum), inner(atom) {}
+      : min(minimum < 0 ? 0 : minimum), max(maximum), inner(atom), singleInner(atom->isSingleChar()) {}
   void collectInner(std::set<const NFANodeT<Ch>*>& nodes) const override;
   void dumpSelf(int indent) const override;
   bool mayStartAt(const typename NFANodeT<Ch>::String& input, int pos) const override;
   int min;
   int max;
   NFANodeT<Ch>* inner;
+  // inner->isSingleChar(), asked once.
+  bool singleInner;
+  // Index of this loop's failure interval in the match state, or -1 when
+  // the loop keeps none.
+  int failureSlot = -1;
 
  protected:
   // The mandatory occurrences: their end, or -1.
@@ -378,6 +399,9 @@ class NFAGreedyQuantifierNodeT : public NFAQuantifierNodeT<Ch> {
  public:
   using NFAQuantifierNodeT<Ch>::NFAQuantifierNodeT;
   int match(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const override;
+  void takeFailureSlot(int* slots) override {
+    if (this->singleInner && this->min < this->max) this->failureSlot = (*slots)++;
+  }
   // Longest repetition first, giving back one occurrence at a time.
   virtual int matchMore(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos,
                         int count) const;

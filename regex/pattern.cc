@@ -30,7 +30,7 @@ std::unique_ptr<PatternT<Ch>> PatternT<Ch>::compile(const String& text, unsigned
   pattern->nodes_.reserve(2 * text.size() + 8);
   if (!ParserT<Ch>(*pattern).parse()) return nullptr;
   pattern->findRequiredLiterals();
-  pattern->matcher_ = pattern->newMatcher(String());
+  pattern->assignFailureSlots();
   return pattern;
 }
 
@@ -66,22 +66,32 @@ std::unique_ptr<MatcherT<Ch>> PatternT<Ch>::newMatcher(const String& input) cons
 
 // ---- operations over the pattern's own matcher -----------------------------
 
+// The own matcher is made on first use: patterns used only through
+// newMatcher never pay for it. A new one is in the state setInput leaves.
+template <class Ch>
+MatcherT<Ch>& PatternT<Ch>::ownMatcher(const String& input) {
+  if (matcher_) {
+    matcher_->setInput(input);
+  } else {
+    matcher_ = newMatcher(input);
+    matcher_->restart();
+  }
+  return *matcher_;
+}
+
 template <class Ch>
 bool PatternT<Ch>::wholeMatch(const String& input) {
-  matcher_->setInput(input);
-  return matcher_->wholeMatch();
+  return ownMatcher(input).wholeMatch();
 }
 
 template <class Ch>
 std::vector<std::basic_string<Ch>> PatternT<Ch>::findAllIn(const String& input) {
-  matcher_->setInput(input);
-  return matcher_->findAll();
+  return ownMatcher(input).findAll();
 }
 
 template <class Ch>
 std::basic_string<Ch> PatternT<Ch>::replaceIn(const String& input, const String& replacement) {
-  Matcher& m = *matcher_;
-  m.setInput(input);
+  Matcher& m = ownMatcher(input);
   String result;
   size_t last = 0;
   while (m.findNext()) {
@@ -97,8 +107,7 @@ std::basic_string<Ch> PatternT<Ch>::replaceIn(const String& input, const String&
 template <class Ch>
 std::vector<std::basic_string<Ch>> PatternT<Ch>::splitIn(const String& input, bool keepEmpty, int limit) {
   if (limit <= 0) limit = NFAQuantifierNodeT<Ch>::kUnbounded;
-  Matcher& m = *matcher_;
-  m.setInput(input);
+  Matcher& m = ownMatcher(input);
   std::vector<String> pieces;
   int last = 0;
   while (m.findNext()) {
@@ -147,8 +156,7 @@ std::pair<std::basic_string<Ch>, int> PatternT<Ch>::findNthText(const String& pa
   std::pair<String, int> result(String(), -1);
   auto pattern = compile(patternText, flags);
   if (!pattern) return result;
-  Matcher& m = *pattern->matcher_;
-  m.setInput(input);
+  Matcher& m = pattern->ownMatcher(input);
   int i = -1;
   while (i < n && m.findNext()) ++i;
   if (i == n && m.groupStart(0) >= 0) result = {m.groupText(0), m.groupStart(0)};
@@ -181,6 +189,17 @@ void PatternT<Ch>::findRequiredLiterals() {
     }
   }
   endRun();
+}
+
+// Greedy loops of one character remember where their successor failed
+// (see NFAGreedyQuantifierNodeT::match). That is only sound when no node
+// looks back at the captures or loop counts of the path that led to it.
+template <class Ch>
+void PatternT<Ch>::assignFailureSlots() {
+  for (const Node* node : nodes_) {
+    if (node->readsMatchHistory()) return;
+  }
+  for (Node* node : nodes_) node->takeFailureSlot(&failureSlots_);
 }
 
 template <class Ch>

@@ -95,6 +95,8 @@ class PatternT {
   const Node* head() const { return head_; }
   int groupCount() const { return groupCount_; }
   int hiddenCount() const { return -hiddenCount_; }
+  // Greedy character loops that keep a failure interval during a search.
+  int failureSlots() const { return failureSlots_; }
   // False when the input from start lacks a literal every match needs.
   bool mayMatchFrom(const String& input, int start) const;
 
@@ -102,18 +104,22 @@ class PatternT {
   friend class ParserT<Ch>;
   PatternT(const String& text, unsigned flags) : text_(text), flags_(flags) {}
   void findRequiredLiterals();
+  // The pattern's own matcher, set to input.
+  Matcher& ownMatcher(const String& input);
+  void assignFailureSlots();
 
   // Nodes live in an arena that starts inside the pattern, so compiling a
   // short pattern allocates next to nothing; ~PatternT destroys them.
   alignas(std::max_align_t) std::byte arenaBuffer_[1536];
   std::pmr::monotonic_buffer_resource arena_{arenaBuffer_, sizeof arenaBuffer_};
   std::pmr::vector<Node*> nodes_{&arena_};  // every node of the graph
-  std::unique_ptr<Matcher> matcher_;
+  std::unique_ptr<Matcher> matcher_;  // made on first use
   Node* head_ = nullptr;
   String text_;
   int groupCount_ = 0;
   int hiddenCount_ = 0;  // minus the number of non-capturing groups
   unsigned flags_;
+  int failureSlots_ = 0;
   // Literal texts that every match holds, in order of appearance.
   std::vector<String> requiredLiterals_;
 };

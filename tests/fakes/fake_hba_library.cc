@@ -55,6 +55,7 @@ struct FakeConfig {
   std::map<std::string, long> failures;
   std::set<std::string> omitted;
   std::string trace;
+  bool cache = false;
   std::vector<FakeAdapter> adapters;
 };
 
@@ -80,7 +81,7 @@ long Number(const std::string& text, long fallback) {
   return std::strtol(text.c_str(), nullptr, 0);
 }
 
-FakeConfig ReadConfig() {
+FakeConfig ParseConfigFile() {
   FakeConfig config;
   const char* directory = std::getenv("FCHBA_FAKE_HBA_DIR");
   std::string path = std::string(directory != nullptr ? directory : "/etc/fchba-fake") + "/" + LibraryFileName() +
@@ -104,6 +105,7 @@ FakeConfig ReadConfig() {
     else if (key == "zrkfc-count") config.zrkfcCount = Number(a, 0);
     else if (key == "omit") config.omitted.insert(a);
     else if (key == "trace") config.trace = a;
+    else if (key == "cache") config.cache = true;
     else if (key == "adapter") {
       config.adapters.emplace_back();
       adapter = &config.adapters.back();
@@ -139,6 +141,18 @@ FakeConfig ReadConfig() {
       adapter->texts[key] = rest;
     }
   }
+  return config;
+}
+
+// The configuration for this call: read afresh, unless the file says
+// "cache"; then the first reading serves every later call while the
+// library stays loaded (benchmarks with many adapters, where reading the
+// file at every call would cost more than the program under test).
+FakeConfig ReadConfig() {
+  static std::optional<FakeConfig> kept;
+  if (kept) return *kept;
+  FakeConfig config = ParseConfigFile();
+  if (config.cache) kept = config;
   return config;
 }
 

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds what the benchmarks need in a Release build under build-bench/,
+# runs them all and prints one table: figure, this program, baseline (or
+# target), ratio, with the median of the repetitions and their spread.
+#
+#   bash bench/run_all.sh [REGEX_REPETITIONS [RUN_REPETITIONS]]   (default 9 and 7)
+#
+# The whole-run benchmark uses tests/harness/fchba-sim and needs root. The
+# raw results stay in build-bench/bench-regex.json and build-bench/bench-runs.txt.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+regex_repetitions=${1:-9}
+run_repetitions=${2:-7}
+
+echo "load before: $(uptime)"
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DFCHBA_BUILD_BENCH=ON -DFCHBA_BUILD_TESTS=ON >/dev/null
+cmake --build build-bench -j "$(nproc)" --target fchba_bench fchba_measure_run fchba-qlogic \
+  fake_hba_libqlsdm fake_hba_libemsdm >/dev/null
+
+./build-bench/bin/fchba_bench --benchmark_repetitions="$regex_repetitions" \
+  --benchmark_out=build-bench/bench-regex.json --benchmark_out_format=json >/dev/null 2>&1
+bash bench/machine_bench.sh build-bench "$run_repetitions" >build-bench/bench-runs.txt
+echo "load after:  $(uptime)"
+echo
+python3 bench/table.py build-bench/bench-regex.json build-bench/bench-runs.txt
