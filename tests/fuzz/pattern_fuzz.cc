@@ -3,10 +3,12 @@
 //
 // Input: one flags byte, the pattern text, a NUL byte, the subject.
 //
-// The subject is cut to a few characters: a backtracking engine takes time
-// exponential in the subject for patterns such as "((.+)*)*", which only a
-// pattern author can write. The components' fixed patterns meet long
-// untrusted subjects in the other targets.
+// A backtracking engine takes time exponential in the subject for patterns
+// such as "((.+)*)*", and in the pattern for long runs of optional groups
+// full of empty alternatives; only a pattern author can write either. So
+// the subject is cut to a few characters, and only patterns of up to 64
+// characters are matched (longer ones are compiled only). The components'
+// fixed patterns meet long untrusted subjects in the other targets.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -19,12 +21,13 @@
 namespace {
 
 constexpr size_t kSubjectLimit = 12;
+constexpr size_t kMatchedPatternLimit = 64;
 
 template <class Ch>
 void Exercise(const std::basic_string<Ch>& text, const std::basic_string<Ch>& subject, unsigned flags) {
   using Pattern = fchba::PatternT<Ch>;
   std::unique_ptr<Pattern> pattern = Pattern::compile(text, flags);
-  if (pattern == nullptr) return;
+  if (pattern == nullptr || text.size() > kMatchedPatternLimit) return;
   auto matcher = pattern->newMatcher(subject);
   if (matcher->wholeMatch()) {
     // groupCount() counts the whole match as group 0.
