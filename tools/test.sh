@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite:
 # unit and end-to-end tests in build/, then again under AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-asan/.
+# UndefinedBehaviorSanitizer in build-asan/, the end-to-end tests (label e2e)
+# of build/ once more with every executable under valgrind's memcheck, and a
+# short run of every fuzz target in build-fuzz/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,3 +32,11 @@ run_suite() {
 
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DFCHBA_SANITIZE=ON
+
+echo "== end-to-end tests under valgrind"
+FCHBA_E2E_WRAPPER="valgrind --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite -q
+  --suppressions=$(pwd)/tests/e2e/valgrind.supp" \
+  ctest --test-dir build -L e2e --output-on-failure -j "$jobs"
+
+echo "== fuzzing (short runs; tools/fuzz.sh SECONDS runs them longer)"
+tools/fuzz.sh 5

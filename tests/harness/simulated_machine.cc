@@ -96,7 +96,16 @@ std::string SimulatedMachine::ReadFile(const std::string& machine_path) const {
 
 RunResult SimulatedMachine::Run(const std::string& program, const std::vector<std::string>& args) const {
   std::string executable = program.find('/') == std::string::npos ? BinaryPath(program) : program;
-  std::vector<std::string> argv_storage = {SourcePath("tests/harness/fchba-sim"), root_, "--", executable};
+  std::vector<std::string> argv_storage = {SourcePath("tests/harness/fchba-sim"), root_, "--"};
+  // FCHBA_E2E_WRAPPER (e.g. "valgrind -q --error-exitcode=99") runs every
+  // executable of the build under a checker; its words go before the
+  // executable.
+  const char* wrapper = std::getenv("FCHBA_E2E_WRAPPER");
+  if (wrapper != nullptr && executable.rfind(BinaryPath(""), 0) == 0) {
+    std::istringstream words(wrapper);
+    for (std::string word; words >> word;) argv_storage.push_back(word);
+  }
+  argv_storage.push_back(executable);
   argv_storage.insert(argv_storage.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& arg : argv_storage) argv.push_back(arg.data());

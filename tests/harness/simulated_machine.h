@@ -39,7 +39,8 @@ class SimulatedMachine {
   std::string Log() const { return ReadFile("/var/zrk/Component.log"); }
 
   // Runs an executable of build/bin ("fchba-qlogic") or any absolute path
-  // with the arguments, in work/, and waits for it.
+  // with the arguments, in work/, and waits for it. An executable of
+  // build/bin runs under the command in $FCHBA_E2E_WRAPPER when it is set.
   RunResult Run(const std::string& program, const std::vector<std::string>& args = {}) const;
 
  private:

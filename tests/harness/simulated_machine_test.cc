@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 namespace fchba::testing {
 namespace {
 
@@ -33,6 +37,22 @@ TEST(SimulatedMachine, WritesLandInTheMachineAndNeverOnTheHost) {
 TEST(SimulatedMachine, ReportsAKillingSignalAsAShellWould) {
   SimulatedMachine machine;
   EXPECT_EQ(machine.Run("/bin/sh", {"-c", "kill -9 $$"}).exit_code, 137);
+}
+
+TEST(SimulatedMachine, RunsOnlyExecutablesOfTheBuildUnderTheWrapper) {
+  const char* before = std::getenv("FCHBA_E2E_WRAPPER");
+  std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+  setenv("FCHBA_E2E_WRAPPER", "/bin/echo  wrapped\tby", 1);
+  SimulatedMachine machine;
+  RunResult wrapped = machine.Run("fchba-qlogic", {"/s"});
+  RunResult plain = machine.Run("/bin/echo", {"plain"});
+  if (saved) {
+    setenv("FCHBA_E2E_WRAPPER", saved->c_str(), 1);
+  } else {
+    unsetenv("FCHBA_E2E_WRAPPER");
+  }
+  EXPECT_EQ(wrapped.out, "wrapped by " + BinaryPath("fchba-qlogic") + " /s\n");
+  EXPECT_EQ(plain.out, "plain\n");
 }
 
 }  // namespace
