@@ -68,10 +68,8 @@ bool CComponent::Discover() {
   while (start < output.size()) {
     size_t end = output.find('\n', start);
     if (end == std::string::npos) end = output.size();
-    if (end - start <= kMaxQueryLineLength) {
-      matcher->setInput(output.substr(start, end - start));
-      if (matcher->wholeMatch()) AddDevice(matcher->groupTexts(false));
-    }
+    matcher->setInput(output.substr(start, end - start));
+    if (matcher->wholeMatch()) AddDevice(matcher->groupTexts(false));
     start = end + 1;
   }
   return true;

@@ -19,11 +19,6 @@ inline constexpr char kQueryLinePattern[] =
     "HBA=(.+),.*PCI ID=(\\w{1,4}),.*VID=(\\w{1,4}),.*SSID=(\\w{1,4}),.*SVID=(\\w{1,4}),.*Firmware=(\\w+),"
     ".*Boot Code=(\\w+).*";
 
-// The kit writes an adapter line in a few hundred bytes. A longer query
-// line is not one and is skipped: the pattern's nested ".*" would backtrack
-// over it for a time that grows with the square of its length or worse.
-inline constexpr size_t kMaxQueryLineLength = 4096;
-
 class CComponent : public CBaseCmp {
  public:
   CComponent();

@@ -153,10 +153,14 @@ TEST_F(EmulexComponentTest, SplitsLinesAtLineFeedsOnly) {
   }
 }
 
-TEST_F(EmulexComponentTest, SkipsLinesLongerThanTheLimit) {
+TEST_F(EmulexComponentTest, ReadsAdapterLinesOfAnyLength) {
   const std::string kLine = "HBA=A, PCI ID=F100, VID=10DF, SSID=F1, SVID=10DF, Firmware=US2, Boot Code=UU5, x=";
-  const std::string longest = kLine + std::string(EmulexComp::kMaxQueryLineLength - kLine.size(), 'y');
-  EXPECT_EQ(DiscoverWith(longest + "\n" + longest + "y\n" + longest).size(), 2u);
+  const std::string tail(1u << 20, 'y');
+  // A long name, a long tail, and a long line of labels that never matches.
+  std::string labels = "HBA=x";
+  while (labels.size() < (1u << 20)) labels += ", PCI ID=12345, VID=1, SSID=1, SVID=1, Firmware=1, Boot Code=";
+  const std::string longName = "HBA=" + tail + kLine.substr(5);
+  EXPECT_EQ(DiscoverWith(kLine + tail + "\n" + labels + "\n" + longName).size(), 2u);
 }
 
 TEST_F(EmulexComponentTest, AQueryThatCannotStartFindsNothing) {

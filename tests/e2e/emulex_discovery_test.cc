@@ -210,9 +210,10 @@ TEST(EmulexDiscovery, ReadsQueryLines) {
        Line(std::string("A\0B", 3), kIds, kVersions) + std::string("\n\0\0\n", 4) + Line("B", kOceIds, kTail),
        {{"10DF.F100.10DF.00F1", "201A12", "rewrite", "503A8", "rewrite"},
         {"19A2.0710.10DF.E602", "4051", "rewrite", "701", "rewrite"}}},
-      {"a megabyte line is skipped, the next line is read",
+      {"a megabyte adapter line is read like any other",
        kMegabyteLine + "\n" + Line("B", kOceIds, kTail) + "\n",
-       {{"19A2.0710.10DF.E602", "4051", "rewrite", "701", "rewrite"}}},
+       {{"10DF.F100.10DF.00F1", "201A12", "rewrite", "503A8", "rewrite"},
+        {"19A2.0710.10DF.E602", "4051", "rewrite", "701", "rewrite"}}},
       {"no output at all", "", {}},
   };
   for (const Case& c : kCases) {
@@ -227,9 +228,9 @@ TEST(EmulexDiscovery, ReadsQueryLines) {
   }
 }
 
-TEST(EmulexDiscovery, ReadsLinesUpTo4096Bytes) {
+TEST(EmulexDiscovery, ReadsLongAdapterLines) {
   const std::string kLine = Line("A", kIds, kVersions);
-  for (size_t length : {size_t{4096}, size_t{4097}}) {
+  for (size_t length : {size_t{4097}, size_t{1} << 20}) {
     // The adapter name pads the line to the length.
     const std::string line = Line("A" + std::string(length - kLine.size(), 'x'), kIds, kVersions);
     ASSERT_EQ(line.size(), length);
@@ -238,7 +239,7 @@ TEST(EmulexDiscovery, ReadsLinesUpTo4096Bytes) {
     machine.WriteFile("work/reference.xml", EmulexCatalogue(kCatalogue));
     SetEmulexQuery(machine, line + "\n");
     RunResult run = Discover(machine);
-    EXPECT_EQ(ReportedDevices(machine.ReadFile("work/report.xml")).size(), length <= 4096 ? 1u : 0u) << length;
+    EXPECT_EQ(ReportedDevices(machine.ReadFile("work/report.xml")).size(), 1u) << length;
   }
 }
 

@@ -40,8 +40,8 @@ TEST(FaultTable, EmulexQueryOutputFaults) {
       {"no fault", "", {A, B}},
       {"8 MB on one line", std::string(8u << 20, 'x') + "\n", {A, B}},
       {"8 MB line of adapter fields that never match", AlmostAdapterLine() + "\n", {A, B}},
-      // No kit writes an adapter line of megabytes: the line is not read.
-      {"adapter line with an 8 MB tail", std::string(kFirst) + std::string(8u << 20, ' ') + "\n", {A, B}},
+      // An adapter line is read whatever its length: the first adapter twice.
+      {"adapter line with an 8 MB tail", std::string(kFirst) + std::string(8u << 20, ' ') + "\n", {A, A, B}},
       {"NUL bytes and control characters", std::string("\0\0\x01\x7f\xff\n\r\n", 8), {A, B}},
       {"200000 short lines", [] {
          std::string lines;
