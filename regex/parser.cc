@@ -299,62 +299,55 @@ typename ParserT<Ch>::Node* ParserT<Ch>::parseEscapeAtom() {
   return classNode(escape.members, escape.inverted);
 }
 
+// Reads a quantifier ("*", "+", "?" or braces) and its "+" (possessive) or
+// "?" (lazy) suffix. False, with nothing read, when none stands at the
+// cursor; also false after braces that do not make a quantifier.
 template <class Ch>
-typename ParserT<Ch>::Node* ParserT<Ch>::parseQuantifier(Node* atom) {
-  if (cursor_.atEnd()) return atom;
-  int min = 0, max = NFAQuantifierNodeT<Ch>::kUnbounded;
+bool ParserT<Ch>::readQuantifier(int* min, int* max, int* kind) {
+  if (cursor_.atEnd()) return false;
+  *min = 0;
+  *max = NFAQuantifierNodeT<Ch>::kUnbounded;
   Ch c = cursor_.peek();
   if (c == Ch('*')) {
     cursor_.read();
   } else if (c == Ch('+')) {
     cursor_.read();
-    min = 1;
+    *min = 1;
   } else if (c == Ch('?')) {
     cursor_.read();
-    max = 1;
+    *max = 1;
   } else if (c == Ch('{')) {
-    if (!parseBraces(&min, &max)) return atom;
+    if (!parseBraces(min, max)) return false;
   } else {
-    return atom;
+    return false;
   }
-  atom->next = registerNode<NFAAcceptNodeT<Ch>>();
+  *kind = kGreedyLoop;
   if (!cursor_.atEnd() && cursor_.peek() == Ch('+')) {
     cursor_.read();
-    return registerNode<NFAPossessiveQuantifierNodeT<Ch>>(atom, min, max);
-  }
-  if (!cursor_.atEnd() && cursor_.peek() == Ch('?')) {
+    *kind = kPossessiveLoop;
+  } else if (!cursor_.atEnd() && cursor_.peek() == Ch('?')) {
     cursor_.read();
-    return registerNode<NFALazyQuantifierNodeT<Ch>>(atom, min, max);
+    *kind = kLazyLoop;
   }
-  return registerNode<NFAGreedyQuantifierNodeT<Ch>>(atom, min, max);
+  return true;
+}
+
+template <class Ch>
+typename ParserT<Ch>::Node* ParserT<Ch>::parseQuantifier(Node* atom) {
+  int min, max, kind;
+  if (!readQuantifier(&min, &max, &kind)) return atom;
+  atom->next = registerNode<NFAAcceptNodeT<Ch>>();
+  switch (kind) {
+    case kPossessiveLoop: return registerNode<NFAPossessiveQuantifierNodeT<Ch>>(atom, min, max);
+    case kLazyLoop: return registerNode<NFALazyQuantifierNodeT<Ch>>(atom, min, max);
+    default: return registerNode<NFAGreedyQuantifierNodeT<Ch>>(atom, min, max);
+  }
 }
 
 template <class Ch>
 typename ParserT<Ch>::Node* ParserT<Ch>::parseGroupQuantifier(Node* head, Node* tail, int index) {
-  if (cursor_.atEnd()) return nullptr;
-  int min = 0, max = NFAQuantifierNodeT<Ch>::kUnbounded;
-  Ch c = cursor_.peek();
-  if (c == Ch('*')) {
-    cursor_.read();
-  } else if (c == Ch('+')) {
-    cursor_.read();
-    min = 1;
-  } else if (c == Ch('?')) {
-    cursor_.read();
-    max = 1;
-  } else if (c == Ch('{')) {
-    if (!parseBraces(&min, &max)) return nullptr;
-  } else {
-    return nullptr;
-  }
-  int kind = kGreedyLoop;
-  if (!cursor_.atEnd() && cursor_.peek() == Ch('+')) {
-    cursor_.read();
-    kind = kPossessiveLoop;
-  } else if (!cursor_.atEnd() && cursor_.peek() == Ch('?')) {
-    cursor_.read();
-    kind = kLazyLoop;
-  }
+  int min, max, kind;
+  if (!readQuantifier(&min, &max, &kind)) return nullptr;
   Node* prologue = registerNode<NFAGroupLoopPrologueNodeT<Ch>>(index);
   Node* loop = registerNode<NFAGroupLoopNodeT<Ch>>(index, min, max, kind, head);
   prologue->next = loop;

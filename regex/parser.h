@@ -41,6 +41,7 @@ class ParserT {
   Node* parseSequence(Open open, const Level* outer, Node** end);
   Node* parseAtom(Ch c);
   Node* parseEscapeAtom();
+  bool readQuantifier(int* min, int* max, int* kind);
   Node* parseQuantifier(Node* atom);
   Node* parseGroupQuantifier(Node* head, Node* tail, int index);
   bool parseBraces(int* min, int* max);
