@@ -20,6 +20,14 @@ if ((${#missing[@]})); then
 fi
 
 jobs=$(nproc)
+results=$(mktemp)
+trap 'rm -f "$results"' EXIT
+
+# ctest with its output kept, so the closing line can count every test run.
+run_ctest() {
+  ctest "$@" --output-on-failure -j "$jobs" | tee -a "$results"
+}
+
 run_suite() {
   local dir=$1; shift
   echo "== configuring $dir"
@@ -27,16 +35,24 @@ run_suite() {
   echo "== building $dir"
   cmake --build "$dir" -j "$jobs"
   echo "== testing $dir"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+  run_ctest --test-dir "$dir"
 }
 
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DFCHBA_SANITIZE=ON
 
 echo "== end-to-end tests under valgrind"
-FCHBA_E2E_WRAPPER="valgrind --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite -q
-  --suppressions=$(pwd)/tests/e2e/valgrind.supp" \
-  ctest --test-dir build -L e2e --output-on-failure -j "$jobs"
+export FCHBA_E2E_WRAPPER="valgrind --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite -q
+  --suppressions=$(pwd)/tests/e2e/valgrind.supp"
+run_ctest --test-dir build -L e2e
+unset FCHBA_E2E_WRAPPER
 
 echo "== fuzzing (short runs; tools/fuzz.sh SECONDS runs them longer)"
-tools/fuzz.sh 5
+tools/fuzz.sh 5 | tee -a "$results"
+
+# Reached only when every step passed (set -e): one closing line for all.
+passed=$(sed -n 's/^== fuzzing passed: //p' "$results" | wc -w)
+for count in $(sed -n 's/.* tests failed out of \([0-9]*\)$/\1/p' "$results"); do
+  passed=$((passed + count))
+done
+echo "all: $passed passed, 0 failed"
