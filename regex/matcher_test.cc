@@ -147,6 +147,7 @@ TEST(MatcherTest, SplitIn) {
       {",", ",a", false, 0, {"a"}},
       {",", "a,b,c,d", false, 2, {"a", "b", "c,d"}},
       {",", "a,b", false, 1, {"a", "b"}},
+      {",", "a,b,c", false, -1, {"a,b,c"}},  // a negative limit is no licence to split
       {",", "", true, 0, {}},
       {"x*", "ab", false, 0, {"ab"}},  // empty matches are skipped
       {"x*", "ab", true, 0, {"", "a", "b"}},

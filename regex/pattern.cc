@@ -106,12 +106,13 @@ std::basic_string<Ch> PatternT<Ch>::replaceIn(const String& input, const String&
 
 template <class Ch>
 std::vector<std::basic_string<Ch>> PatternT<Ch>::splitIn(const String& input, bool keepEmpty, int limit) {
-  if (limit <= 0) limit = NFAQuantifierNodeT<Ch>::kUnbounded;
+  // Only 0 lifts the bound; a negative limit allows no separator at all.
+  if (limit == 0) limit = NFAQuantifierNodeT<Ch>::kUnbounded;
   Matcher& m = ownMatcher(input);
   std::vector<String> pieces;
   int last = 0;
   while (m.findNext()) {
-    if (pieces.size() >= static_cast<size_t>(limit)) break;
+    if (static_cast<long long>(pieces.size()) >= limit) break;
     int s = m.groupStart(0), e = m.groupEnd(0);
     if (s == e && !keepEmpty) continue;
     if (s != last || keepEmpty) pieces.push_back(input.substr(last, s - last));

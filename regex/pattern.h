@@ -84,7 +84,8 @@ class PatternT {
   bool wholeMatch(const String& input);
   std::vector<String> findAllIn(const String& input);
   String replaceIn(const String& input, const String& replacement);
-  // Cuts input at the matches; limit bounds the separators used (0: no bound).
+  // Cuts input at the matches; limit bounds the separators used (0: no bound,
+  // below 0: none, the input stays whole).
   std::vector<String> splitIn(const String& input, bool keepEmpty = false, int limit = 0);
 
   // Debug print of the node graph on standard output (narrow form only).
