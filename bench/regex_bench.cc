@@ -22,13 +22,13 @@ constexpr const char* kQueryPatternStd =
     "SVID=(\\w{1,4}),[\\s\\S]*Firmware=(\\w+),[\\s\\S]*Boot Code=(\\w+)[\\s\\S]*";
 
 std::string MatchingLine() {
-  return "HBA=LPe12002-M8 Emulex LightPulse 8Gb 2-port PCIe Fibre Channel Adapter, Port=0, "
+  return "HBA=LPX-2002 Emulex 8Gb 2-port PCIe Fibre Channel Adapter, Port=0, "
          "PCI ID=f100, VID=10df, SSID=f100, SVID=10df, Firmware=US201A12, Boot Code=UU503A8, "
          "Driver=8.3.5.86, Link=up";
 }
 
 std::string NonMatchingLine() {  // about as long, no Boot Code
-  return "HBA=LPe12002-M8 Emulex LightPulse 8Gb 2-port PCIe Fibre Channel Adapter, Port=0, "
+  return "HBA=LPX-2002 Emulex 8Gb 2-port PCIe Fibre Channel Adapter, Port=0, "
          "PCI ID=f100, VID=10df, SSID=f100, SVID=10df, Firmware=US201A12, Boot Version=UU503A8, "
          "Driver=8.3.5.86, Link=up";
 }
@@ -42,7 +42,7 @@ std::string LongLineWithoutLabels() {  // 10 KB of comma-separated fields after 
 // Every label present, but the Firmware value holds a non-word character, so
 // no way of splitting the line matches.
 std::string LongLineWithLabelsFailing() {
-  std::string line = "HBA=LPe12002-M8 Emulex LightPulse, ";
+  std::string line = "HBA=LPX-2002 Emulex, ";
   while (line.size() < 10000) line += "field=value, ";
   line += "PCI ID=f100, VID=10df, SSID=f100, SVID=10df, Firmware=US2.01A12, Boot Code=UU503A8, Link=up";
   return line;
@@ -68,7 +68,7 @@ constexpr const wchar_t* kVersionPatternStd = L"[\\s\\S]*(\\d+\\.\\d+\\.\\d+\\.\
 std::vector<std::string> QueryOutput() {
   std::vector<std::string> lines = {"Emulex flash utility, query mode"};
   for (int port = 0; port < 4; ++port) {
-    lines.push_back("HBA=LPe12002-M8 Emulex LightPulse 8Gb 2-port PCIe Fibre Channel Adapter, Port=" +
+    lines.push_back("HBA=LPX-2002 Emulex 8Gb 2-port PCIe Fibre Channel Adapter, Port=" +
                     std::to_string(port) +
                     ", PCI ID=f100, VID=10df, SSID=f100, SVID=10df, Firmware=US201A12, Boot Code=UU503A8, "
                     "Driver=8.3.5.86, Link=up");

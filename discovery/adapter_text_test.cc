@@ -22,7 +22,7 @@ TEST(TidyText, CutsTrailingNoiseAndCollapsesSpaces) {
       {"  lead", " lead"},
       {"a \x80\xff", "a"},                     // bytes of 128 and above are noise
       {"a}b{", "a}b{"},
-      {"QLE 2562 \x7f", "QLE 2562"},
+      {"QX 2562 \x7f", "QX 2562"},
   };
   for (const Case& c : cases) EXPECT_EQ(TidyText(c.in), c.out) << "[" << c.in << "]";
 }

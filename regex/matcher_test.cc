@@ -187,20 +187,20 @@ TEST(MatcherTest, QueryLineOfTheFlashTool) {
   auto pattern = Pattern::compile(kQueryLine, DotAll);
   ASSERT_TRUE(pattern);
   auto m = pattern->newMatcher(
-      "HBA=LPe12002-M8, Port=2, PCI ID=f100, VID=10df, SSID=f100, SVID=10df, Firmware=US201A12, "
+      "HBA=LPX-2002-M8, Port=2, PCI ID=f100, VID=10df, SSID=f100, SVID=10df, Firmware=US201A12, "
       "Boot Code=UU503A8, Extra=1\n");
   ASSERT_TRUE(m->wholeMatch());
   EXPECT_EQ(m->groupTexts(false),
-            (Texts{"LPe12002-M8, Port=2", "f100", "10df", "f100", "10df", "US201A12", "UU503A8"}));
+            (Texts{"LPX-2002-M8, Port=2", "f100", "10df", "f100", "10df", "US201A12", "UU503A8"}));
 
-  m->setInput("HBA=OCe11102, PCI ID=0710, VID=19a2, SSID=e602, SVID=10df, Firmware=4, Boot Code=7.01");
+  m->setInput("HBA=OCe-X1, PCI ID=0710, VID=19a2, SSID=e602, SVID=10df, Firmware=4, Boot Code=7.01");
   ASSERT_TRUE(m->wholeMatch());
-  EXPECT_EQ(m->groupText(1), "OCe11102");
+  EXPECT_EQ(m->groupText(1), "OCe-X1");
   EXPECT_EQ(m->groupText(6), "4");
 
-  m->setInput("HBA=LPe12002, PCI ID=f100, VID=10df, SSID=f100, Firmware=2.01, Boot Code=5.03");  // no SVID
+  m->setInput("HBA=LPX-2002, PCI ID=f100, VID=10df, SSID=f100, Firmware=2.01, Boot Code=5.03");  // no SVID
   EXPECT_FALSE(m->wholeMatch());
-  m->setInput("Adapter LPe12002 firmware 2.01");
+  m->setInput("Adapter LPX-2002 firmware 2.01");
   EXPECT_FALSE(m->wholeMatch());
 }
 

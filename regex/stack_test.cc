@@ -52,7 +52,7 @@ TEST(StackTest, DigitsOverAHugeText) {
 TEST(StackTest, QueryLineWithAHugeAdapterName) {
   auto pattern = Pattern::compile(kQueryLine, DotAll);
   ASSERT_TRUE(pattern);
-  std::string name = "LPe" + std::string(kBig, 'N');
+  std::string name = "LPX" + std::string(kBig, 'N');
   auto m = pattern->newMatcher("HBA=" + name +
                                ", PCI ID=f100, VID=10df, SSID=f100, SVID=10df, Firmware=US201, Boot Code=UU503\n");
   ASSERT_TRUE(m->wholeMatch());

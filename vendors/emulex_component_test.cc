@@ -83,7 +83,7 @@ TEST_F(EmulexComponentTest, ParsesQueryLines) {
       {"carriage return inside", "HBA=A\r, " + kIds + "Firmware=US2\r, Boot Code=UU5", L"", L"", L""},
       {"two characters", "HBA=A, " + kIds + "Firmware=US, Boot Code=UU", L"10DF.F100.10DF.00F1", L"", L""},
       {"one character", "HBA=A, " + kIds + "Firmware=U, Boot Code=U", L"10DF.F100.10DF.00F1", L"", L""},
-      {"OCe name", "HBA=OCe11102, " + kOceIds + "Firmware=FW4051, Boot Code=BC7", L"19A2.0710.10DF.E602", L"4051",
+      {"OCe name", "HBA=OCe-X1, " + kOceIds + "Firmware=FW4051, Boot Code=BC7", L"19A2.0710.10DF.E602", L"4051",
        L""},
       {"OCe in a field before PCI ID", "HBA=X, Family=xOCex, " + kOceIds + "Firmware=FW4051, Boot Code=BC7",
        L"19A2.0710.10DF.E602", L"4051", L""},
@@ -119,7 +119,7 @@ TEST_F(EmulexComponentTest, ParsesQueryLines) {
 
 TEST_F(EmulexComponentTest, FillsBothItemsFromTheCatalogue) {
   std::vector<DiscoveredDevice> devices =
-      DiscoverWith("HBA=OCe1, PCI ID=0710, VID=19a2, SSID=e602, SVID=10df, Firmware=FW4052, Boot Code=BC1\n");
+      DiscoverWith("HBA=OCe-X, PCI ID=0710, VID=19a2, SSID=e602, SVID=10df, Firmware=FW4052, Boot Code=BC1\n");
   ASSERT_EQ(devices.size(), 1u);
   const DiscoveredDevice& d = devices[0];
   EXPECT_EQ(d.device_id, L"19a2.0710.10df.e602");

@@ -179,7 +179,7 @@ TEST(EmulexDiscovery, ReadsQueryLines) {
        {{"10DF.F100.10DF.00F1", "201A11", "upgrade", "503A7", "upgrade"}}},
       {"newer versions on the adapter", Line("A", kIds, "Firmware=US301, Boot Code=UU603") + "\n",
        {{"10DF.F100.10DF.00F1", "301", "downgrade", "603", "downgrade"}}},
-      {"OCe in the name drops the boot code version", Line("OCe11102", kOceIds, kTail) + "\n",
+      {"OCe in the name drops the boot code version", Line("OCe-X1", kOceIds, kTail) + "\n",
        {{"19A2.0710.10DF.E602", "4051", "rewrite", "", "upgrade"}}},
       {"greedy name: OCe in a field before PCI ID counts", Line("LPx, Family=OCe, Port=1", kOceIds, kTail) + "\n",
        {{"19A2.0710.10DF.E602", "4051", "rewrite", "", "upgrade"}}},
