@@ -157,13 +157,20 @@ INSTANTIATE_TEST_SUITE_P(
                 ReportPath::kNone, -1, -1, Flashed(-1), true}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
-TEST(RunSequenceQuiet, WritesEverythingToTheLogAndNothingToTheConsole) {
+// A working folder holding the good catalogue, with the platform scripted.
+class RunWithCatalogue : public ::testing::Test {
+ protected:
+  RunWithCatalogue() {
+    folder.Enter();
+    folder.Write("reference.xml", kCatalogue);
+    platform.AddPath("reference.xml");
+  }
   ScratchFolder folder;
-  folder.Enter();
   fchba::FakePlatform platform;
-  fchba::ScopedPlatform scoped(platform);
-  folder.Write("reference.xml", kCatalogue);
-  platform.AddPath("reference.xml");
+  fchba::ScopedPlatform scoped{platform};
+};
+
+TEST_F(RunWithCatalogue, QuietWritesEverythingToTheLogAndNothingToTheConsole) {
   ScriptedComponent component(folder.Path("run.log"));
   component.deviceActions = {{L"upgrade"}};
   component.log.quiet = true;
@@ -174,13 +181,7 @@ TEST(RunSequenceQuiet, WritesEverythingToTheLogAndNothingToTheConsole) {
   EXPECT_EQ(folder.Read("run.log"), kBanner + Flashed(1));
 }
 
-TEST(RunSequenceCatalogue, IsLoadedFromTheWorkingFolderBeforeDiscovery) {
-  ScratchFolder folder;
-  folder.Enter();
-  fchba::FakePlatform platform;
-  fchba::ScopedPlatform scoped(platform);
-  folder.Write("reference.xml", kCatalogue);
-  platform.AddPath("reference.xml");
+TEST_F(RunWithCatalogue, LoadsTheCatalogueFromTheWorkingFolderBeforeDiscovery) {
   struct Probe : ScriptedComponent {
     using ScriptedComponent::ScriptedComponent;
     bool Discover() override {
@@ -196,13 +197,7 @@ TEST(RunSequenceCatalogue, IsLoadedFromTheWorkingFolderBeforeDiscovery) {
   EXPECT_EQ(component.catalogue.devices.at(0).device_id, L"1077.2532.1077.0167");
 }
 
-TEST(RunSequenceConsole, ShowsTheFlashWarningBeforeTheEngineStarts) {
-  ScratchFolder folder;
-  folder.Enter();
-  fchba::FakePlatform platform;
-  fchba::ScopedPlatform scoped(platform);
-  folder.Write("reference.xml", kCatalogue);
-  platform.AddPath("reference.xml");
+TEST_F(RunWithCatalogue, ShowsTheFlashWarningBeforeTheEngineStarts) {
   struct Probe : ScriptedComponent {
     using ScriptedComponent::ScriptedComponent;
     int Flash() override {
