@@ -9,6 +9,10 @@
 # in the repository stay as they are); a crashing input is written to
 # build-fuzz/artifacts/<target>/ and the script fails. Keep a crash as a
 # regression case by copying it to tests/fuzz/regressions/<target>/.
+#
+# Under CI (CI=true) the mutations follow a fixed seed, so a short run there
+# checks for regressions the same way every time; local runs pick a new seed
+# each time to keep searching.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,6 +32,9 @@ cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFCHBA_BUILD_FUZZ=ON -DFCHBA_BUILD_TESTS=OFF >/dev/null
 cmake --build build-fuzz -j "$(nproc)" --target fchba_fuzz_targets
 
+seed_args=()
+[[ "${CI:-}" == true ]] && seed_args=(-seed=1)
+
 failed=()
 for target in "${targets[@]}"; do
   binary=build-fuzz/bin/${target}_fuzz
@@ -38,7 +45,7 @@ for target in "${targets[@]}"; do
   [[ -d tests/fuzz/regressions/$target ]] && inputs+=("tests/fuzz/regressions/$target")
   echo "== fuzzing $target for ${seconds}s"
   if ! "$binary" -max_total_time="$seconds" -max_len="${max_len[$target]:-4096}" -timeout=25 \
-      -rss_limit_mb=2048 -close_fd_mask=3 -print_final_stats=1 \
+      -rss_limit_mb=2048 -close_fd_mask=3 -print_final_stats=1 "${seed_args[@]}" \
       -artifact_prefix="$artifacts/" "${inputs[@]}" 2>build-fuzz/$target.log; then
     failed+=("$target")
     tail -n 60 "build-fuzz/$target.log"

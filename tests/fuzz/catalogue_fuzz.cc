@@ -40,7 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       total += field->size();
     }
   }
-  // Nothing read can be longer than the file itself (entities stay as written).
-  if (total > size) std::abort();
+  // Entities stay as written, so only the conversion of a declared encoding
+  // to UTF-8 can make what is read longer than the file: one input byte of a
+  // single-byte encoding (or half a UTF-16 unit) gives at most three bytes.
+  if (total > 3 * size) std::abort();
   return 0;
 }
