@@ -47,10 +47,7 @@ TEST(FaultTable, FlashEngineFaults) {
   for (const FlashFault& row : kRows) {
     SCOPED_TRACE(row.label);
     SimulatedMachine machine;
-    machine.WriteFile("work/reference.xml", FaultCatalogue());
-    AddFaultSysfs(machine);
-    AddFakeHbaLibrary(machine, WitnessLibrary());
-    AddFakeHbaLibrary(machine, VictimLibrary());
+    AddHealthyFaultMachine(machine);
     if (row.install) row.install(machine);
     RunResult run = machine.Run("fchba-qlogic");
 

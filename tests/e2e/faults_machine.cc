@@ -41,6 +41,13 @@ void AddFaultSysfs(SimulatedMachine& machine) {
   AddSysfsPciDevice(machine, {"0000:07:00.0", "/sys/devices/pci0000:00/0000:00:05.0", 0x1077, 0x2432, 0x1077, 0x0138});
 }
 
+void AddHealthyFaultMachine(SimulatedMachine& machine) {
+  machine.WriteFile("work/reference.xml", FaultCatalogue());
+  AddFaultSysfs(machine);
+  AddFakeHbaLibrary(machine, WitnessLibrary());
+  AddFakeHbaLibrary(machine, VictimLibrary());
+}
+
 FakeHbaLibrary WitnessLibrary(const std::vector<std::string>& libraryLines,
                               const std::vector<std::string>& witnessLines,
                               const std::vector<std::string>& victimCopyLines) {

@@ -41,6 +41,10 @@ FakeHbaLibrary WitnessLibrary(const std::vector<std::string>& libraryLines = {},
 FakeHbaLibrary VictimLibrary(const std::vector<std::string>& libraryLines = {},
                              const std::vector<std::string>& victimLines = {});
 
+// The whole healthy machine: the catalogue in work/, both adapters' sysfs
+// functions and both libraries without faults.
+void AddHealthyFaultMachine(SimulatedMachine& machine);
+
 // One line per device of the report: "product_id active_version action".
 std::vector<std::string> ReportDevices(const std::string& reportXml);
 

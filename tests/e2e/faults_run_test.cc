@@ -113,10 +113,7 @@ TEST(FaultTable, CatalogueLogAndReportFaults) {
   for (const RunFault& row : kRows) {
     SCOPED_TRACE(row.label);
     SimulatedMachine machine;
-    machine.WriteFile("work/reference.xml", FaultCatalogue());
-    AddFaultSysfs(machine);
-    AddFakeHbaLibrary(machine, WitnessLibrary());
-    AddFakeHbaLibrary(machine, VictimLibrary());
+    AddHealthyFaultMachine(machine);
     if (row.install) row.install(machine);
     RunResult run = machine.Run("fchba-qlogic", row.args);
     EXPECT_EQ(run.out, row.console) << run.err;
