@@ -1,4 +1,6 @@
 #include "driver/base_component.h"
+#include "driver/flash_lock.h"
+#include "driver/flash_signals.h"
 
 int CBaseCmp::Run() {
   log.Write("---------------------------------------------------\n").Write("Loading references...");
@@ -33,6 +35,23 @@ int CBaseCmp::Run() {
     return kResultNothingDone;
   }
 
+  // From here until its outcome is logged, nothing may cut the flash short
+  // (the engine runs in a session of its own), and no other run may flash
+  // the same adapters meanwhile.
+  StopSignalShield shield;
+  FlashLock lock;
+  const std::string lockPath = FlashLockPathFor(log.path);
+  switch (lock.Acquire(lockPath)) {
+    case FlashLock::Outcome::kBusy:
+      log.Write("ERROR! : Another flash is in progress.\n");
+      return kResultFailed;
+    case FlashLock::Outcome::kUnavailable:
+      // Without the lock, one flash at a time cannot be promised.
+      log.Write("ERROR! : Unable to lock " + lockPath + ".\n");
+      return kResultFailed;
+    case FlashLock::Outcome::kHeld:
+      break;
+  }
   log.Write("Performing flash -- DO NOT INTERRUPT!\n");
   int result = Flash();
   log.Write("Flash complete [").Write(result).Write("]\n");
