@@ -7,8 +7,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# util-linux (nsenter) and bsdutils (script): overlapping runs on one
+# simulated machine and a pseudo-terminal in the flash safety tests.
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev
-          zip unzip clang libclang-rt-14-dev valgrind libpcre2-dev)
+          zip unzip clang libclang-rt-14-dev valgrind libpcre2-dev util-linux bsdutils)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
