@@ -72,16 +72,4 @@ HBA_STATUS HBA_SendReportLUNs(HBA_HANDLE handle, HBA_WWN portWwn, void* response
 HBA_STATUS HBA_SendReadCapacity(HBA_HANDLE handle, HBA_WWN portWwn, HBA_UINT64 fcLun, void* response,
                                 HBA_UINT32 responseSize, void* sense, HBA_UINT32 senseSize);
 
-// A view of one row of the library table, for tests and diagnostics.
-struct HbaLibraryRowView {
-  std::string libraryName;
-  std::string libraryPath;
-  void* libraryHandle = nullptr;
-  int state = 0;  // 0 never loaded, 1 loaded and ready, 2 failed or unloaded
-};
-HbaLibraryRowView HbaLibraryRow(int row);
-int HbaAdapterListSize();
-
-// Forgets every row and adapter without calling into any library (tests
-// start from a fresh layer).
-void HbaResetLayerForTesting();
+// Hooks for tests and diagnostics: discovery/hba_layer_testing.h.

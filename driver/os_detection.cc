@@ -1,6 +1,6 @@
 #include "driver/base_component.h"
 #include "driver/command.h"
-#include "driver/platform.h"
+#include "platform/platform.h"
 #include "regex/pattern.h"
 
 namespace {

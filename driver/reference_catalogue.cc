@@ -5,7 +5,7 @@
 
 #include <libxml/parser.h>
 
-#include "driver/platform.h"
+#include "platform/platform.h"
 #include "driver/text.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/fake_platform.h"
-#include "driver/test_support.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/test_support.h"
 #include "driver/text.h"
 
 namespace {

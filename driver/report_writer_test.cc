@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "driver/reference_catalogue.h"
-#include "driver/test_support.h"
+#include "tests/support/test_support.h"
 #include "driver/text.h"
 
 namespace {

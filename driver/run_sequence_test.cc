@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "driver/base_component.h"
-#include "driver/fake_platform.h"
-#include "driver/test_support.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

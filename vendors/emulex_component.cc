@@ -4,7 +4,7 @@
 
 #include "driver/command.h"
 #include "driver/flash_engine.h"
-#include "driver/platform.h"
+#include "platform/platform.h"
 #include "driver/text.h"
 #include "driver/versions.h"
 #include "regex/pattern.h"

@@ -1,7 +1,7 @@
 #include "vendors/engine_run.h"
 
 #include "driver/flash_engine.h"
-#include "driver/platform.h"
+#include "platform/platform.h"
 
 int RunFlashEngine(ComponentLog& log, const std::string& engineFile, const std::string& command) {
   fchba::Platform& platform = fchba::CurrentPlatform();

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "driver/base_component.h"
-#include "driver/fake_platform.h"
+#include "tests/support/fake_platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

@@ -16,7 +16,7 @@
 #include <libxml/parser.h>
 
 #include "driver/base_component.h"
-#include "driver/fake_platform.h"
+#include "tests/support/fake_platform.h"
 #include "driver/versions.h"
 #include "tests/fuzz/fuzz_input.h"
 
