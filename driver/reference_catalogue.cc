@@ -5,8 +5,8 @@
 
 #include <libxml/parser.h>
 
-#include "platform/platform.h"
 #include "driver/text.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "driver/reference_catalogue.h"
-#include "tests/support/test_support.h"
 #include "driver/text.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

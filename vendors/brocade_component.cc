@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "driver/flash_engine.h"
 #include "regex/pattern.h"
 #include "vendors/boot_rom_device.h"
-#include "vendors/engine_run.h"
 
 namespace BrocadeComp {
 
@@ -36,7 +36,7 @@ int CComponent::Flash() {
   command += "bfa_boot_fw";
   command += " -a";
   if (force) command += " force";
-  return RunFlashEngine(log, "bcu", command) == 0 ? kResultFlashed : kResultFailed;
+  return RunFlashEngine(log, command, "bcu") == 0 ? kResultFlashed : kResultFailed;
 }
 
 }  // namespace BrocadeComp

@@ -1,8 +1,8 @@
 #include "vendors/qlogic_component.h"
 
 #include "driver/catalogue_match.h"
+#include "driver/flash_engine.h"
 #include "vendors/boot_rom_device.h"
-#include "vendors/engine_run.h"
 
 namespace QLogicComp {
 
@@ -31,7 +31,7 @@ int CComponent::Flash() {
   std::string command = "./orvaqlafwupdate";
   if (silent) command += " /s";
   if (force) command += " /f";
-  return ResultForEngineExitCode(RunFlashEngine(log, "orvaqlafwupdate", command));
+  return ResultForEngineExitCode(RunFlashEngine(log, command, "orvaqlafwupdate"));
 }
 
 int ResultForEngineExitCode(int exitCode) {
