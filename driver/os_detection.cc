@@ -27,7 +27,7 @@ template <size_t N>
 void Classify(const char* release_file, const ReleaseRule (&rules)[N], std::wstring* tag) {
   std::string text = RunAndCapture(std::string("cat ") + release_file);
   for (const ReleaseRule& rule : rules) {
-    if (Pattern::matchText(rule.pattern, text, fchba::DotAll | fchba::MultiLine)) {
+    if (fchba::Pattern::matchText(rule.pattern, text, fchba::DotAll | fchba::MultiLine)) {
       *tag = rule.tag;
       return;
     }

@@ -9,6 +9,7 @@
 
 #include "driver/reference_catalogue.h"
 #include "driver/text.h"
+#include "driver/xml_value.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -17,7 +17,7 @@ std::vector<std::wstring> SplitVersion(const std::wstring& text, wchar_t separat
 
 namespace {
 
-bool IsNumericPart(const std::wstring& part) { return UPattern::matchText(L"\\d+", part, 0); }
+bool IsNumericPart(const std::wstring& part) { return fchba::UPattern::matchText(L"\\d+", part, 0); }
 
 // Compares two runs of ASCII digits by value, whatever their length.
 int CompareDecimal(const std::wstring& first, const std::wstring& second) {

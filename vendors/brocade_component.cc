@@ -23,9 +23,9 @@ CComponent::CComponent(std::string logPath) : CBaseCmp(std::move(logPath)) {}
 CComponent::~CComponent() = default;
 
 std::wstring CComponent::NormalizeVersion(std::wstring version) {
-  std::unique_ptr<UPattern> pattern = UPattern::compile(kVersionPattern, fchba::DotAll);
+  std::unique_ptr<fchba::UPattern> pattern = fchba::UPattern::compile(kVersionPattern, fchba::DotAll);
   if (pattern == nullptr) return version;
-  std::unique_ptr<UMatcher> matcher = pattern->newMatcher(version);
+  std::unique_ptr<fchba::UMatcher> matcher = pattern->newMatcher(version);
   return matcher->wholeMatch() ? matcher->groupText(1) : version;
 }
 

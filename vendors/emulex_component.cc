@@ -58,9 +58,9 @@ bool CComponent::Discover() {
   const std::string output = RunAndCapture(kQueryCommand);
 
   // One compiled pattern serves every line.
-  std::unique_ptr<Pattern> pattern = Pattern::compile(kQueryLinePattern, Pattern::DotAll);
+  std::unique_ptr<fchba::Pattern> pattern = fchba::Pattern::compile(kQueryLinePattern, fchba::Pattern::DotAll);
   if (!pattern) return true;
-  std::unique_ptr<Matcher> matcher = pattern->newMatcher(std::string());
+  std::unique_ptr<fchba::Matcher> matcher = pattern->newMatcher(std::string());
 
   // Lines end at "\n"; a last line without one counts, a final "\n" does
   // not start another.
