@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "driver/platform.h"
+#include "platform/platform.h"
 
 ComponentLog::ComponentLog() : path(kDefaultPath) {
   fchba::CurrentPlatform().RunShell("mkdir -p /var/zrk");

@@ -8,14 +8,15 @@
 
 #include "driver/base_component.h"
 #include "driver/flash_lock.h"
-#include "driver/fake_platform.h"
-#include "driver/test_support.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/run_console.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
 using fchba::testing::ScratchFolder;
 
-const char kBanner[] = "---------------------------------------------------\nLoading references...";
+using fchba::testing::kRunLoading;
 const char kLoaded[] = "done.\nPerforming discovery...\n";
 const char kCatalogue[] =
     "<tolvo_fchba_reference><devices><device><type value=\"Boot\"/>"
@@ -107,7 +108,7 @@ TEST_P(RunSequence, EndsWithTheExpectedLinesAndExitCode) {
   std::string console = ::testing::internal::GetCapturedStdout();
 
   EXPECT_EQ(exitCode, c.expectedExit);
-  EXPECT_EQ(console, kBanner + c.expectedOutput);
+  EXPECT_EQ(console, kRunLoading + c.expectedOutput);
   EXPECT_EQ(folder.Read("run.log"), console);
   EXPECT_EQ(component.flashCalls, c.expectFlash ? 1 : 0);
   EXPECT_EQ(component.discoverCalls, c.catalogue == Catalogue::kGood ? 1 : 0);
@@ -180,7 +181,7 @@ TEST_F(RunWithCatalogue, QuietWritesEverythingToTheLogAndNothingToTheConsole) {
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(component.Run(), 1);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(folder.Read("run.log"), kBanner + Flashed(1));
+  EXPECT_EQ(folder.Read("run.log"), kRunLoading + Flashed(1));
 }
 
 TEST_F(RunWithCatalogue, LoadsTheCatalogueFromTheWorkingFolderBeforeDiscovery) {
@@ -225,7 +226,7 @@ TEST_F(RunWithCatalogue, RefusesToFlashWhileAnotherRunHoldsTheLock) {
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(component.Run(), 7);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            kBanner + Loaded("ERROR! : Another flash is in progress.\n"));
+            kRunLoading + Loaded("ERROR! : Another flash is in progress.\n"));
   EXPECT_EQ(component.flashCalls, 0);
 }
 
@@ -237,7 +238,7 @@ TEST_F(RunWithCatalogue, RefusesToFlashWithoutALockFile) {
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(component.Run(), 7);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            kBanner + Loaded("ERROR! : Unable to lock " + folder.Path("flash.lock") + ".\n"));
+            kRunLoading + Loaded("ERROR! : Unable to lock " + folder.Path("flash.lock") + ".\n"));
   EXPECT_EQ(component.flashCalls, 0);
   EXPECT_FALSE(std::filesystem::exists(folder.Path("elsewhere")));
 }
@@ -258,7 +259,7 @@ TEST_F(RunWithCatalogue, StopSignalsDuringTheFlashChangeNothingAndTheLockIsFreed
   component.lockPath = folder.Path("flash.lock");
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(component.Run(), 1);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), kBanner + Flashed(1));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), kRunLoading + Flashed(1));
   EXPECT_TRUE(component.lockedMeanwhile);
   FlashLock after;
   EXPECT_EQ(after.Acquire(folder.Path("flash.lock")), FlashLock::Outcome::kHeld);

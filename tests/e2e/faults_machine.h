@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/fakes/fake_machine.h"
+#include "tests/support/run_console.h"
 
 namespace fchba::testing {
 
@@ -60,7 +61,4 @@ inline std::string UnloggedTexts(const std::vector<std::string>& texts) {
 }
 
 // What every run prints first once the catalogue has loaded.
-inline const char kRunStart[] =
-    "---------------------------------------------------\nLoading references...done.\nPerforming discovery...\n";
-
 }  // namespace fchba::testing

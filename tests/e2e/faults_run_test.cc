@@ -13,7 +13,6 @@
 namespace fchba::testing {
 namespace {
 
-const char kBanner[] = "---------------------------------------------------\n";
 
 struct RunFault {
   const char* label;
@@ -75,11 +74,11 @@ TEST(FaultTable, CatalogueLogAndReportFaults) {
   const std::vector<std::string> kReport = {"/d", "report.xml"};
   const std::string kReportDone = std::string(kRunStart) + "Generating self-discovery XML...done.\n";
   const std::string kReportFailed = std::string(kRunStart) + "Generating self-discovery XML...FAILED!\n";
-  const std::string kLoadFailed = std::string(kBanner) + "Loading references...FAILED!\n";
+  const std::string kLoadFailed = kRunLoading + "FAILED!\n";
   auto catalogue = [](std::string text) {
     return [text](SimulatedMachine& machine) { machine.WriteFile("work/reference.xml", text); };
   };
-  const std::string logFailures = UnloggedTexts({kBanner, "Loading references...", "done.\n",
+  const std::string logFailures = UnloggedTexts({kRunBanner, "Loading references...", "done.\n",
                                                  "Performing discovery...\n", "Generating self-discovery XML...",
                                                  "done.\n"});
 

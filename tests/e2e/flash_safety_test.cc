@@ -65,7 +65,7 @@ Vendor QLogic() {
             InstallFakeEngine(machine, "orvaqlafwupdate",
                               {"stdout engine started", "work " + std::to_string(workMs), "stderr engine finished"});
           },
-          kQLogicRunStart,
+          kRunStart,
           "Executing flash engine: ./orvaqlafwupdate\n",
           "engine started\nengine finished\n",
           "work/fake-engine.work",
@@ -97,7 +97,7 @@ Vendor Emulex() {
                                     "Boot Code=UU503A8\n");
             machine.WriteFile("work/elxflash-work-seconds", std::to_string(workMs / 1000) + "\n");
           },
-          std::string(kQLogicRunStart) + "Preparing the Emulex Kit...done\n",
+          kRunStart + kEmulexKitPrepared,
           "Executing flash engine: ./elxflashStandalone*/lx/elxflash.sh  /update 1>> /var/zrk/Component.log "
           "2>> /var/zrk/Component.log 3>> /var/zrk/Component.log\n",
           "elxflash kit-1: flashing\nelxflash kit-1: progress on stderr\n",
