@@ -170,7 +170,9 @@ TEST(FaultTable, FlashWithALogThatCannotBeWritten) {
     BoundedResult run = RunBounded(machine, row.program, row.args, std::chrono::seconds(60));
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.out, row.out);
-    if (row.errChecked) EXPECT_EQ(run.err, row.err);
+    if (row.errChecked) {
+      EXPECT_EQ(run.err, row.err);
+    }
     EXPECT_EQ(run.exit_code, row.exitCode);
     EXPECT_EQ(EngineCalls(machine, row.program), row.engineCalls);
     EXPECT_TRUE(row.logUntouched(machine));

@@ -41,7 +41,8 @@ struct Vendor {
   std::function<void(SimulatedMachine&, int workMs)> prepare;
   std::string start;      // the console up to the flash decision
   std::string executing;  // the logged engine command line
-  std::string engineLog;  // what the engine writes into the log
+  std::string engineLog;  // what the engine writes into the log before its work
+  std::string engineEnd;  // and after it
   const char* workFile;   // where the engine notes "started" and "finished"
   std::function<std::string(const SimulatedMachine&)> engineCalls;  // one line per flash by the engine
   std::string oneCall;
@@ -51,9 +52,7 @@ struct Vendor {
   // The log of a whole run, with `meanwhile` logged by others while the
   // engine worked.
   std::string Log(const std::string& meanwhile = "") const {
-    size_t split = engineLog.find('\n') + 1;
-    return start + kFlashWarning + executing + engineLog.substr(0, split) + meanwhile + engineLog.substr(split) +
-           kFlashEnd;
+    return start + kFlashWarning + executing + engineLog + meanwhile + engineEnd + kFlashEnd;
   }
 };
 
@@ -67,7 +66,8 @@ Vendor QLogic() {
           },
           kRunStart,
           "Executing flash engine: ./orvaqlafwupdate\n",
-          "engine started\nengine finished\n",
+          "engine started\n",
+          "engine finished\n",
           "work/fake-engine.work",
           FakeEngineCalls,
           "[./orvaqlafwupdate]\n"};
@@ -77,8 +77,13 @@ Vendor Brocade() {
   Vendor vendor = QLogic();
   vendor.program = "fchba-brocade";
   vendor.prepare = [](SimulatedMachine& machine, int workMs) {
-    AddAdapters(machine, "bfahbaapi.so", {kDueAdapter});
-    machine.WriteFile("work/reference.xml", QLogicCatalogue());
+    // A Brocade adapter (PCI vendor 1def) due for an upgrade.
+    AddAdapters(machine, "bfahbaapi.so",
+                {{"bx-300-0", "BX-300", "BIOS 3.1.0.0 built 2", 0x05, 0x0017, 0x001a, true, 0x1def}});
+    machine.WriteFile("work/reference.xml",
+                      "<?xml version=\"1.0\"?>\n<tolvo_fchba_reference><devices><device><type value=\"Firmware\"/>"
+                      "<device_id value=\"1def.0017.1def.001a\"/><bios value=\"3.2.0.0\"/>"
+                      "<duration value=\"300\"/></device></devices></tolvo_fchba_reference>\n");
     InstallFakeEngine(machine, "bcu",
                       {"stdout engine started", "work " + std::to_string(workMs), "stderr engine finished"});
   };
@@ -101,6 +106,7 @@ Vendor Emulex() {
           "Executing flash engine: ./elxflashStandalone*/lx/elxflash.sh  /update 1>> /var/zrk/Component.log "
           "2>> /var/zrk/Component.log 3>> /var/zrk/Component.log\n",
           "elxflash kit-1: flashing\nelxflash kit-1: progress on stderr\n",
+          "",
           "work/elxflash-work.txt",
           [](const SimulatedMachine& machine) {
             std::string calls = EmulexCalls(machine), updates;
@@ -242,8 +248,9 @@ TEST(FlashSafety, AKilledRunLeavesItsEngineWorkingAndHoldingTheLock) {
 
   ASSERT_TRUE(WaitForFileText(bench.machine, bench.vendor.workFile, "finished", kLimit));
   // The killed run logged nothing after its command; the engine did.
-  std::string log = bench.vendor.Log(bench.vendor.Refused());
-  EXPECT_EQ(bench.machine.Log(), log.substr(0, log.size() - std::string(kFlashEnd).size()));
+  const Vendor& vendor = bench.vendor;
+  EXPECT_EQ(bench.machine.Log(),
+            vendor.start + kFlashWarning + vendor.executing + vendor.engineLog + vendor.Refused() + vendor.engineEnd);
   EXPECT_EQ(FakeEngineCalls(bench.machine), bench.vendor.oneCall);
 }
 
