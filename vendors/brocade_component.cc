@@ -4,6 +4,7 @@
 
 #include "driver/flash_engine.h"
 #include "driver/flash_progress.h"
+#include "regex/matcher.h"
 #include "regex/pattern.h"
 #include "vendors/boot_rom_device.h"
 
