@@ -43,12 +43,15 @@ std::string ProgressText(int elapsedSeconds, int expectedSeconds) {
 void ProgressLine::Show(int elapsedSeconds) {
   std::string text = ProgressText(elapsedSeconds, expected_);
   shown_ = std::max(shown_, text.size());
-  Put("\r" + text);
+  text.insert(0, 1, '\r');
+  Put(text);
 }
 
 void ProgressLine::Clear() {
   if (shown_ == 0) return;
-  Put("\r" + std::string(shown_, ' ') + "\r");
+  std::string blank(shown_ + 2, ' ');
+  blank.front() = blank.back() = '\r';
+  Put(blank);
   shown_ = 0;
 }
 

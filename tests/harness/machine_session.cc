@@ -116,8 +116,12 @@ BackgroundRun::BackgroundRun(const MachineSession& session, const std::string& p
     // script gives its command a pseudo-terminal and copies what appears on
     // it to its own standard output: here, the run's standard error only.
     std::string command = "exec";
-    for (const std::string& word : words) command += " " + ShellQuoted(word);
-    command += " >" + ShellQuoted(FilePath("stdout"));
+    for (const std::string& word : words) {
+      command += ' ';
+      command += ShellQuoted(word);
+    }
+    command += " >";
+    command += ShellQuoted(FilePath("stdout"));
     words = {"script", "--quiet", "--return", "--flush", "--command", command, "/dev/null"};
     close(out);
     out = OpenOrThrow(FilePath("terminal"), O_WRONLY | O_CREAT | O_TRUNC);
