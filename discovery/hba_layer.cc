@@ -1,5 +1,6 @@
 #include "discovery/hba_layer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "discovery/bounded_text.h"
@@ -77,12 +78,31 @@ void ForwardWithoutResult(HBA_HANDLE handle, Handler HBA_ENTRYPOINTS::*entry, Ar
   if (handler != nullptr) handler(vendorHandle, args...);
 }
 
+// True when a row before `row` holds the library `handle`. The loader
+// hands back the handle it already has for a file it loaded before (the
+// same device and inode, whatever the path), so one library listed twice,
+// as "/usr/lib/./libqlsdm.so" or through a link, shows as one handle.
+bool LoadedByEarlierRow(int row, void* handle) {
+  for (int earlier = 0; earlier < row; ++earlier) {
+    if (HbaLibraryTable[earlier].libraryHandle == handle) return true;
+  }
+  return false;
+}
+
 // Opens the row's library and lets it register; the state changes only
-// when the library gets as far as its version and load steps.
-void LoadRow(HbaLibraryEntry& row) {
+// when the library gets as far as its version and load steps. A library
+// that an earlier row serves already is skipped: registered twice, it
+// would report each of its adapters twice.
+void LoadRow(int index) {
+  HbaLibraryEntry& row = HbaLibraryTable[index];
   fchba::Platform& platform = fchba::CurrentPlatform();
   row.libraryHandle = platform.OpenLibrary(row.libraryPath);
   if (row.libraryHandle == nullptr) return;
+  if (LoadedByEarlierRow(index, row.libraryHandle)) {
+    platform.CloseLibrary(row.libraryHandle);
+    row.libraryHandle = nullptr;
+    return;
+  }
   auto registerLibrary =
       reinterpret_cast<HBARegisterLibraryFunc>(platform.FindSymbol(row.libraryHandle, "HBA_RegisterLibrary"));
   if (registerLibrary == nullptr) return;
@@ -108,10 +128,11 @@ std::vector<std::string> SplitHbaConfLines(const std::string& contents) {
   size_t start = 0;
   while (start < contents.size()) {
     size_t end = contents.find('\n', start);
-    size_t length = end == std::string::npos ? contents.size() - start : end - start + 1;
-    if (length > kConfigReadSize) length = kConfigReadSize;
-    lines.push_back(contents.substr(start, length));
-    start += length;
+    size_t next = end == std::string::npos ? contents.size() : end + 1;
+    // What lies beyond the limit is dropped: the tail of a long comment
+    // must never be read as a line that names a library.
+    lines.push_back(contents.substr(start, std::min(next - start, kConfigReadSize)));
+    start = next;
   }
   return lines;
 }
@@ -148,10 +169,10 @@ HBA_STATUS HBA_LoadLibrary() {
     if (row >= kHbaLibraryRows) break;  // the table is full: further libraries are not opened
     HbaConfLine line = ParseHbaConfLine(text);
     if (!line.accepted) continue;
-    HbaLibraryEntry& entry = HbaLibraryTable[row++];
+    HbaLibraryEntry& entry = HbaLibraryTable[row];
     CopyBounded(entry.libraryName, sizeof entry.libraryName, line.libraryName.c_str(), line.libraryName.size());
     CopyBounded(entry.libraryPath, sizeof entry.libraryPath, line.libraryPath.c_str(), line.libraryPath.size());
-    LoadRow(entry);
+    LoadRow(row++);
   }
   return HBA_STATUS_OK;
 }

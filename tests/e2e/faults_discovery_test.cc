@@ -106,6 +106,29 @@ void OverlongConfLine(SimulatedMachine& machine) {
   AddFakeHbaLibrary(machine, victim);
 }
 
+// The victim's library is installed but named only by the tail of a
+// 19 KB comment line, past the 511 characters of a line that are read.
+void LibraryInTheTailOfALongComment(SimulatedMachine& machine) {
+  AddFakeHbaLibrary(machine, WitnessLibrary());
+  FakeHbaLibrary victim = VictimLibrary();
+  victim.listInHbaConf = false;
+  AddFakeHbaLibrary(machine, victim);
+  std::string tail;
+  while (tail.size() < 19000) tail += "fakehba\t/usr/lib/libfakehba.so ";
+  machine.WriteFile("/etc/hba.conf",
+                    "#" + std::string(510, '-') + tail + "\n" + machine.ReadFile("/etc/hba.conf"));
+}
+
+// Both libraries listed again, by the same path and by another spelling of
+// it: each adapter is still reported once.
+void LibrariesListedTwice(SimulatedMachine& machine) {
+  AddFakeHbaLibrary(machine, WitnessLibrary());
+  AddFakeHbaLibrary(machine, VictimLibrary());
+  machine.WriteFile("/etc/hba.conf", machine.ReadFile("/etc/hba.conf") +
+                                         "again\t/usr/lib/./libqlsdm.so\nfakehba\t/usr/lib/libfakehba.so\n"
+                                         "lib\t/usr//lib/../lib/libfakehba.so\n");
+}
+
 TEST(FaultTable, DiscoveryFaultsLoseOnlyTheFaultyAdapter) {
   const std::string W = kWitnessDevice, V = kVictimDevice;
   const std::string kNameBeyondItsSlot = "qlogic-" + std::string(300, 'n');
@@ -153,6 +176,8 @@ TEST(FaultTable, DiscoveryFaultsLoseOnlyTheFaultyAdapter) {
       {"33 libraries", ThirtyThreeLibraries, 0, {W}},
       {"65 adapters", SixtyFiveAdapters, 0, std::vector<std::string>(64, W)},
       {"library name and path beyond their slots", OverlongConfLine, 0, {W}},
+      {"library in the tail of a 19 KB comment line", LibraryInTheTailOfALongComment, 0, {W}},
+      {"libraries listed twice", LibrariesListedTwice, 0, {W, V}},
       {"adapter name beyond its slot", [&](SimulatedMachine& machine) {
          FakeHbaLibrary victim = VictimLibrary();
          victim.adapters[0].name = kNameBeyondItsSlot;
