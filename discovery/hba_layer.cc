@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "discovery/bounded_text.h"
+#include "discovery/vendor_library_scope.h"
 #include "driver/platform.h"
 
 namespace {
@@ -64,6 +65,7 @@ HBA_STATUS Forward(HBA_HANDLE handle, Handler HBA_ENTRYPOINTS::*entry, Args... a
   if (!RouteHandle(handle, &row, &vendorHandle, &status)) return status;
   Handler handler = row->entryPoints.*entry;
   if (handler == nullptr) return HBA_STATUS_ERROR_NOT_SUPPORTED;
+  fchba::VendorLibraryScope inside(row->libraryPath);
   return handler(vendorHandle, args...);
 }
 
@@ -75,7 +77,9 @@ void ForwardWithoutResult(HBA_HANDLE handle, Handler HBA_ENTRYPOINTS::*entry, Ar
   HBA_STATUS status;
   if (!RouteHandle(handle, &row, &vendorHandle, &status)) return;
   Handler handler = row->entryPoints.*entry;
-  if (handler != nullptr) handler(vendorHandle, args...);
+  if (handler == nullptr) return;
+  fchba::VendorLibraryScope inside(row->libraryPath);
+  handler(vendorHandle, args...);
 }
 
 // True when a row before `row` holds the library `handle`. The loader
@@ -96,6 +100,7 @@ bool LoadedByEarlierRow(int row, void* handle) {
 void LoadRow(int index) {
   HbaLibraryEntry& row = HbaLibraryTable[index];
   fchba::Platform& platform = fchba::CurrentPlatform();
+  fchba::VendorLibraryScope inside(row.libraryPath);  // opening runs the library's own code too
   row.libraryHandle = platform.OpenLibrary(row.libraryPath);
   if (row.libraryHandle == nullptr) return;
   if (LoadedByEarlierRow(index, row.libraryHandle)) {
@@ -180,6 +185,7 @@ HBA_STATUS HBA_LoadLibrary() {
 HBA_STATUS HBA_FreeLibrary() {
   for (HbaLibraryEntry& row : HbaLibraryTable) {
     if (row.state != kReady) continue;
+    fchba::VendorLibraryScope inside(row.libraryPath);
     if (row.entryPoints.FreeLibraryHandler != nullptr) row.entryPoints.FreeLibraryHandler();
     if (row.libraryHandle != nullptr) fchba::CurrentPlatform().CloseLibrary(row.libraryHandle);
     // The library's code is gone: keep no handle or entry point into it.
@@ -195,6 +201,7 @@ HBA_UINT32 HBA_GetNumberOfAdapters() {
   for (int library = 0; library < kHbaLibraryRows; ++library) {
     const HbaLibraryEntry& row = HbaLibraryTable[library];
     if (row.state != kReady || row.entryPoints.GetNumberOfAdaptersHandler == nullptr) continue;
+    fchba::VendorLibraryScope inside(row.libraryPath);
     auto count = static_cast<int32_t>(row.entryPoints.GetNumberOfAdaptersHandler());
     if (row.entryPoints.GetAdapterNameHandler == nullptr) continue;
     for (int32_t index = 0; index < count && HbaAdapterList.count < kHbaMaxAdapters; ++index) {
@@ -232,6 +239,7 @@ HBA_HANDLE HBA_OpenAdapter(const char* name) {
     if (std::strcmp(entry.name, name) != 0) continue;
     const HbaLibraryEntry& row = HbaLibraryTable[entry.library];
     if (row.entryPoints.OpenAdapterHandler == nullptr) return 0;
+    fchba::VendorLibraryScope inside(row.libraryPath);
     char nameCopy[kVendorNameBufferSize] = {};  // the library gets a buffer it may write to
     CopyBounded(nameCopy, sizeof nameCopy, name, std::strlen(name));
     HBA_HANDLE vendorHandle = row.entryPoints.OpenAdapterHandler(nameCopy);

@@ -7,7 +7,10 @@
 #include "driver/text.h"
 
 bool CBaseCmp::Discover() {
-  adapters.EnumerateAdapters();
+  if (adapters.EnumerateAdapters() == 0) {
+    log.Write("ERROR! : Adapter discovery failed: ").Write(adapters.failedLibrary()).Write("\n");
+    return false;
+  }
   if (adapters.Count() == 0) {
     log.Write("WARNING! : No supported adapters found.\n");
     return false;
