@@ -11,6 +11,9 @@ namespace {
 
 constexpr const char* kConfigPath = "/etc/hba.conf";
 constexpr size_t kConfigReadSize = 511;  // characters per line read
+// Far above any real configuration; a larger file (or one linked to
+// /dev/zero) counts as unreadable.
+constexpr size_t kConfigSizeLimit = 1u << 20;
 constexpr size_t kVendorNameBufferSize = 256;
 
 enum RowState : int { kNeverLoaded = 0, kReady = 1, kFailedOrUnloaded = 2 };
@@ -168,7 +171,7 @@ HBA_UINT32 HBA_GetVersion() { return 1; }
 
 HBA_STATUS HBA_LoadLibrary() {
   std::string contents;
-  if (!fchba::CurrentPlatform().ReadFile(kConfigPath, &contents)) return HBA_STATUS_ERROR;
+  if (!fchba::CurrentPlatform().ReadFile(kConfigPath, &contents, kConfigSizeLimit)) return HBA_STATUS_ERROR;
   int row = 0;
   for (const std::string& text : SplitHbaConfLines(contents)) {
     if (row >= kHbaLibraryRows) break;  // the table is full: further libraries are not opened
