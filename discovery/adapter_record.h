@@ -52,6 +52,3 @@ class AdapterRecordList {
 
 // How long enumeration may take before it counts as hung.
 inline constexpr std::chrono::milliseconds kEnumerationTimeLimit{60000};
-
-// Replaces the limit for the rest of the process (tests only).
-void SetEnumerationTimeLimitForTesting(std::chrono::milliseconds limit);

@@ -10,9 +10,10 @@
 #include "discovery/bounded_text.h"
 #include "discovery/enumeration_channel.h"
 #include "discovery/fc_hba_mra.h"
+#include "discovery/hba_layer_testing.h"
 #include "discovery/pci_lookup.h"
 #include "discovery/vendor_library_scope.h"
-#include "driver/child_process.h"
+#include "platform/child_process.h"
 
 namespace {
 

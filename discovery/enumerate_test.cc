@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "discovery/adapter_record.h"
-#include "discovery/fake_library_fixture.h"
+#include "discovery/hba_layer_testing.h"
+#include "tests/support/fake_library_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "discovery/hba_layer.h"
-#include "driver/child_process.h"
+#include "platform/child_process.h"
 
 namespace fchba {
 namespace {

@@ -4,8 +4,9 @@
 #include <cstring>
 
 #include "discovery/bounded_text.h"
+#include "discovery/hba_layer_testing.h"
 #include "discovery/vendor_library_scope.h"
-#include "driver/platform.h"
+#include "platform/platform.h"
 
 namespace {
 

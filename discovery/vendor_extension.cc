@@ -5,7 +5,7 @@
 
 #include "discovery/hba_layer.h"
 #include "discovery/vendor_library_scope.h"
-#include "driver/platform.h"
+#include "platform/platform.h"
 
 namespace {
 

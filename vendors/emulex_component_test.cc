@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/fake_platform.h"
-#include "driver/test_support.h"
+#include "driver/flash_engine.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -20,12 +21,8 @@ using fchba::testing::ScratchFolder;
 const char kUnzip[] = "unzip -qq -o 'elxflashStandalone.zip' -d 'fchba-kit-FAKE01'";
 const char kChmod[] = "chmod 755 './fchba-kit-FAKE01/elxflashStandalone/lx/elxflash.sh'";
 const char kQuery[] = "'./fchba-kit-FAKE01/elxflashStandalone/lx/elxflash.sh' /q";
-const char kUpdate[] =
-    "'./fchba-kit-FAKE01/elxflashStandalone/lx/elxflash.sh'  /update 1>> /var/zrk/Component.log "
-    "2>> /var/zrk/Component.log 3>> /var/zrk/Component.log";
-const char kForce[] =
-    "'./fchba-kit-FAKE01/elxflashStandalone/lx/elxflash.sh'  /f 1>> /var/zrk/Component.log "
-    "2>> /var/zrk/Component.log 3>> /var/zrk/Component.log";
+const char kUpdate[] = "'./fchba-kit-FAKE01/elxflashStandalone/lx/elxflash.sh'  /update";
+const char kForce[] = "'./fchba-kit-FAKE01/elxflashStandalone/lx/elxflash.sh'  /f";
 
 // The working folder holds the kit archive, and unpacking it yields the
 // kit folder `name` with its script.
@@ -275,11 +272,13 @@ TEST_F(EmulexComponentTest, FlashRunsTheScriptAndMapsItsExitCode) {
     component.log.quiet = true;
     component.force = c.force;
     ASSERT_TRUE(component.Discover());
-    const char* command = c.force ? kForce : kUpdate;
+    // The engine's output goes to the component's own log.
+    const std::string command =
+        std::string(c.force ? kForce : kUpdate) + EngineLogRedirections(scratch.Path("Component.log"));
     platform.SetShellStatus(command, c.waitStatus);
     EXPECT_EQ(component.Flash(), c.result) << c.waitStatus;
     EXPECT_EQ(platform.shell_commands(), (std::vector<std::string>{kChmod, command})) << c.waitStatus;
-    EXPECT_EQ(scratch.Read("Component.log"), "Preparing the Emulex Kit...done\nExecuting flash engine: " + std::string(command) +
+    EXPECT_EQ(scratch.Read("Component.log"), "Preparing the Emulex Kit...done\nExecuting flash engine: " + command +
                                                  "\nFlash Engine exit code: " + std::to_string(c.engineCode) +
                                                  "\n")
         << c.waitStatus;

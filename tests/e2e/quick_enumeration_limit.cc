@@ -3,7 +3,7 @@
 // rows with a hanging vendor library end quickly.
 #include <chrono>
 
-#include "discovery/adapter_record.h"
+#include "discovery/hba_layer_testing.h"
 
 namespace {
 

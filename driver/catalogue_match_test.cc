@@ -6,8 +6,8 @@
 #include <string>
 
 #include "discovery/hba_types.h"
-#include "driver/fake_platform.h"
-#include "driver/test_support.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
