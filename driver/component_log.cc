@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/file_replace.h"
 #include "platform/platform.h"
 
 ComponentLog::ComponentLog() : path(kDefaultPath) {
@@ -19,7 +20,7 @@ ComponentLog& ComponentLog::Write(const std::string& text) {
     // line (such as the flash warning) before a long step begins.
     std::fflush(stdout);
   }
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "ab"), &std::fclose);
+  std::unique_ptr<FILE, int (*)(FILE*)> file(fchba::OpenRegularFileForAppend(path), &std::fclose);
   if (file == nullptr) {
     std::fputs("ERROR : Unable to write to log file\n", stdout);
     std::fflush(stdout);
