@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/flash_engine.h"
+#include "tests/support/fake_emulex_kit.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/test_support.h"
 
@@ -17,20 +18,13 @@ using fchba::FakePlatform;
 using fchba::ScopedPlatform;
 using fchba::testing::ScratchFolder;
 
-// The fake platform's private folder is fchba-kit-FAKE01.
-const char kUnzip[] = "unzip -qq -o 'elxflashStandalone.zip' -d 'fchba-kit-FAKE01'";
-const char kChmod[] = "chmod 755 './fchba-kit-FAKE01/elxflashStandalone/lx/elxflash.sh'";
-const char kQuery[] = "'./fchba-kit-FAKE01/elxflashStandalone/lx/elxflash.sh' /q";
-const char kUpdate[] = "'./fchba-kit-FAKE01/elxflashStandalone/lx/elxflash.sh'  /update";
-const char kForce[] = "'./fchba-kit-FAKE01/elxflashStandalone/lx/elxflash.sh'  /f";
+using fchba::testing::AddFakeEmulexKit;
 
-// The working folder holds the kit archive, and unpacking it yields the
-// kit folder `name` with its script.
-void AddKit(FakePlatform& platform, const std::string& name = "elxflashStandalone") {
-  platform.AddFile("elxflashStandalone.zip", "");
-  platform.AddDirectory("fchba-kit-FAKE01/" + name);
-  platform.AddFile("fchba-kit-FAKE01/" + name + "/lx/elxflash.sh", "");
-}
+const char* const kUnzip = fchba::testing::kFakeKitUnzip;
+const char* const kChmod = fchba::testing::kFakeKitChmod;
+const char* const kQuery = fchba::testing::kFakeKitQuery;
+const std::string kUpdate = fchba::testing::kFakeKitScript + std::string("  /update");
+const std::string kForce = fchba::testing::kFakeKitScript + std::string("  /f");
 
 TEST(PadToFour, PrependsZerosUpToFourCharacters) {
   const std::pair<std::string, std::string> kCases[] = {
@@ -43,7 +37,7 @@ TEST(PadToFour, PrependsZerosUpToFourCharacters) {
 class EmulexComponentTest : public ::testing::Test {
  protected:
   EmulexComponentTest() : component_(scratch_.Path("Component.log")) {
-    AddKit(platform_);
+    AddFakeEmulexKit(platform_);
     component_.log.quiet = true;
     component_.catalogue.devices = {
         {L"Firmware", L"10df.f100.10df.00f1", L"LPx-1000", L"201A12", L"503A8", L"", L"120"},
@@ -179,22 +173,22 @@ TEST(EmulexComponent, AKitThatCannotBePreparedFailsDiscovery) {
   const std::vector<std::string> kUnzipOnly = {kUnzip}, kBoth = {kUnzip, kQuery};
   const Case kCases[] = {
       {"no archive", [](FakePlatform& p) { p.AddDirectory("elxflashStandalone"); }, {}},
-      {"two archives", [](FakePlatform& p) { AddKit(p); p.AddFile("elxflashStandalone-old.zip", ""); }, {}},
-      {"no private folder", [](FakePlatform& p) { AddKit(p); p.SetPrivateFolder(""); }, {}},
-      {"unzip fails", [](FakePlatform& p) { AddKit(p); p.SetCaptureStatus(kUnzip, 9 << 8); }, kUnzipOnly},
-      {"unzip cannot start", [](FakePlatform& p) { AddKit(p); p.SetCaptureFails(kUnzip); }, kUnzipOnly},
+      {"two archives", [](FakePlatform& p) { AddFakeEmulexKit(p); p.AddFile("elxflashStandalone-old.zip", ""); }, {}},
+      {"no private folder", [](FakePlatform& p) { AddFakeEmulexKit(p); p.SetPrivateFolder(""); }, {}},
+      {"unzip fails", [](FakePlatform& p) { AddFakeEmulexKit(p); p.SetCaptureStatus(kUnzip, 9 << 8); }, kUnzipOnly},
+      {"unzip cannot start", [](FakePlatform& p) { AddFakeEmulexKit(p); p.SetCaptureFails(kUnzip); }, kUnzipOnly},
       {"no kit folder", [](FakePlatform& p) { p.AddFile("elxflashStandalone.zip", ""); }, kUnzipOnly},
       {"kit folder without the script", [](FakePlatform& p) {
          p.AddFile("elxflashStandalone.zip", "");
          p.AddDirectory("fchba-kit-FAKE01/elxflashStandalone");
          p.AddFile("fchba-kit-FAKE01/elxflashStandalone/elxflash.sh", "");
        }, kUnzipOnly},
-      {"two kit folders", [](FakePlatform& p) { AddKit(p); AddKit(p, "elxflashStandalone-2"); }, kUnzipOnly},
-      {"query cannot start", [](FakePlatform& p) { AddKit(p); p.SetCaptureFails(kQuery); }, kBoth},
-      {"query not executable", [](FakePlatform& p) { AddKit(p); p.SetCaptureStatus(kQuery, 126 << 8); }, kBoth},
-      {"query not found", [](FakePlatform& p) { AddKit(p); p.SetCaptureStatus(kQuery, 127 << 8); }, kBoth},
+      {"two kit folders", [](FakePlatform& p) { AddFakeEmulexKit(p); AddFakeEmulexKit(p, "elxflashStandalone-2"); }, kUnzipOnly},
+      {"query cannot start", [](FakePlatform& p) { AddFakeEmulexKit(p); p.SetCaptureFails(kQuery); }, kBoth},
+      {"query not executable", [](FakePlatform& p) { AddFakeEmulexKit(p); p.SetCaptureStatus(kQuery, 126 << 8); }, kBoth},
+      {"query not found", [](FakePlatform& p) { AddFakeEmulexKit(p); p.SetCaptureStatus(kQuery, 127 << 8); }, kBoth},
       {"query output beyond its limit", [](FakePlatform& p) {
-         AddKit(p);
+         AddFakeEmulexKit(p);
          p.SetCaptureOutput(kQuery, std::string(EmulexComp::kQueryOutputLimit + 1, '\n'));
        }, kBoth},
   };
@@ -219,7 +213,7 @@ TEST(EmulexComponent, UsesTheKitItUnpackedAndRemovesItAtTheEnd) {
   ScratchFolder scratch;
   FakePlatform platform;
   ScopedPlatform scoped(platform);
-  AddKit(platform);
+  AddFakeEmulexKit(platform);
   // A kit unpacked by an earlier run, beside the archive, is never used.
   platform.AddDirectory("elxflashStandalone");
   platform.AddFile("elxflashStandalone/lx/elxflash.sh", "");
@@ -267,7 +261,7 @@ TEST_F(EmulexComponentTest, FlashRunsTheScriptAndMapsItsExitCode) {
     ScratchFolder scratch;
     FakePlatform platform;
     ScopedPlatform scoped(platform);
-    AddKit(platform);
+    AddFakeEmulexKit(platform);
     EmulexComp::CComponent component(scratch.Path("Component.log"));
     component.log.quiet = true;
     component.force = c.force;
