@@ -20,8 +20,8 @@ struct EmulexKit {
   std::string zipName = "elxflashStandalone.zip";
   std::string folder = "elxflashStandalone";  // top folder inside the archive
   std::string script = "lx/elxflash.sh";      // where the script lies in it
-  std::string scriptText;                     // its text; empty: the fake kit script
-  std::vector<std::string> moreFolders;       // further top folders, each a copy of the first
+  std::string scriptText = "";                // its text; empty: the fake kit script
+  std::vector<std::string> moreFolders = {};  // further top folders, each a copy of the first
 };
 
 // Builds the kit archive and puts it into the working folder, replacing an
