@@ -81,7 +81,9 @@ void ThirtyThreeLibraries(SimulatedMachine& machine) {
 // another: the list has room for 64.
 void SixtyFiveAdapters(SimulatedMachine& machine) {
   FakeHbaLibrary library = WitnessLibrary();
-  library.extraLines.clear();
+  // Read once: parsing 65 adapters at every call would make the run, under
+  // valgrind, slower than enumeration's time limit allows.
+  library.extraLines = {"cache"};
   library.adapters.clear();
   for (int i = 0; i < 65; ++i) {
     FakeHbaAdapter adapter = WitnessAdapter();
