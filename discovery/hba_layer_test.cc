@@ -265,7 +265,10 @@ TEST_F(HbaLayerTest, LongNamesAndPathsAreCutToTheirSlots) {
 TEST_F(HbaLayerTest, TheTailOfALongCommentLineIsNeverLoaded) {
   InstallLibrary("/usr/lib/libfakehba.so", "libfakehba.so", "adapter hidden\n");
   InstallLibrary("/usr/lib/libfakehba2.so", "libfakehba2.so", "adapter listed\n");
-  SetHbaConf("#" + std::string(510, '-') + "fake\t/usr/lib/libfakehba.so\n" + "listed\t/usr/lib/libfakehba2.so\n");
+  std::string conf = "#";
+  conf.append(510, '-');
+  conf += "fake\t/usr/lib/libfakehba.so\nlisted\t/usr/lib/libfakehba2.so\n";
+  SetHbaConf(conf);
   ASSERT_EQ(HBA_LoadLibrary(), HBA_STATUS_OK);
   EXPECT_EQ(HbaLibraryRow(0).libraryName, "listed");
   EXPECT_EQ(HbaLibraryRow(1).libraryName, "");
