@@ -2,8 +2,10 @@
 // owns them. Enumeration fills the list; the component reads it.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct AdapterRecord {
@@ -25,8 +27,17 @@ class AdapterRecordList {
   AdapterRecordList& operator=(const AdapterRecordList&) = delete;
 
   // Appends one record per adapter that the HBA API layer lists, in the
-  // layer's order. Always returns 1; the caller looks at Count().
+  // layer's order, and returns 1; the caller looks at Count(). The reading
+  // runs in a child process: when a vendor library crashes or ends it, or
+  // it has not finished within the time limit, nothing is appended,
+  // failedLibrary() names the library it was in ("unknown library" when
+  // that cannot be told) and the result is 0.
   int EnumerateAdapters();
+  const std::string& failedLibrary() const { return failedLibrary_; }
+
+  // The same reading in this process, without a time limit (tests of the
+  // reading itself).
+  int EnumerateAdaptersInProcess();
 
   size_t Count() const { return records_.size(); }
   const AdapterRecord& At(size_t index) const { return *records_[index]; }
@@ -36,4 +47,8 @@ class AdapterRecordList {
 
  private:
   std::vector<std::unique_ptr<AdapterRecord>> records_;
+  std::string failedLibrary_;
 };
+
+// How long enumeration may take before it counts as hung.
+inline constexpr std::chrono::milliseconds kEnumerationTimeLimit{60000};

@@ -1,15 +1,20 @@
 #include "discovery/hba_layer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "discovery/bounded_text.h"
 #include "discovery/hba_layer_testing.h"
+#include "discovery/vendor_library_scope.h"
 #include "platform/platform.h"
 
 namespace {
 
 constexpr const char* kConfigPath = "/etc/hba.conf";
 constexpr size_t kConfigReadSize = 511;  // characters per line read
+// Far above any real configuration; a larger file (or one linked to
+// /dev/zero) counts as unreadable.
+constexpr size_t kConfigSizeLimit = 1u << 20;
 constexpr size_t kVendorNameBufferSize = 256;
 
 enum RowState : int { kNeverLoaded = 0, kReady = 1, kFailedOrUnloaded = 2 };
@@ -64,6 +69,7 @@ HBA_STATUS Forward(HBA_HANDLE handle, Handler HBA_ENTRYPOINTS::*entry, Args... a
   if (!RouteHandle(handle, &row, &vendorHandle, &status)) return status;
   Handler handler = row->entryPoints.*entry;
   if (handler == nullptr) return HBA_STATUS_ERROR_NOT_SUPPORTED;
+  fchba::VendorLibraryScope inside(row->libraryPath);
   return handler(vendorHandle, args...);
 }
 
@@ -75,15 +81,37 @@ void ForwardWithoutResult(HBA_HANDLE handle, Handler HBA_ENTRYPOINTS::*entry, Ar
   HBA_STATUS status;
   if (!RouteHandle(handle, &row, &vendorHandle, &status)) return;
   Handler handler = row->entryPoints.*entry;
-  if (handler != nullptr) handler(vendorHandle, args...);
+  if (handler == nullptr) return;
+  fchba::VendorLibraryScope inside(row->libraryPath);
+  handler(vendorHandle, args...);
+}
+
+// True when a row before `row` holds the library `handle`. The loader
+// hands back the handle it already has for a file it loaded before (the
+// same device and inode, whatever the path), so one library listed twice,
+// as "/usr/lib/./libqlsdm.so" or through a link, shows as one handle.
+bool LoadedByEarlierRow(int row, void* handle) {
+  for (int earlier = 0; earlier < row; ++earlier) {
+    if (HbaLibraryTable[earlier].libraryHandle == handle) return true;
+  }
+  return false;
 }
 
 // Opens the row's library and lets it register; the state changes only
-// when the library gets as far as its version and load steps.
-void LoadRow(HbaLibraryEntry& row) {
+// when the library gets as far as its version and load steps. A library
+// that an earlier row serves already is skipped: registered twice, it
+// would report each of its adapters twice.
+void LoadRow(int index) {
+  HbaLibraryEntry& row = HbaLibraryTable[index];
   fchba::Platform& platform = fchba::CurrentPlatform();
+  fchba::VendorLibraryScope inside(row.libraryPath);  // opening runs the library's own code too
   row.libraryHandle = platform.OpenLibrary(row.libraryPath);
   if (row.libraryHandle == nullptr) return;
+  if (LoadedByEarlierRow(index, row.libraryHandle)) {
+    platform.CloseLibrary(row.libraryHandle);
+    row.libraryHandle = nullptr;
+    return;
+  }
   auto registerLibrary =
       reinterpret_cast<HBARegisterLibraryFunc>(platform.FindSymbol(row.libraryHandle, "HBA_RegisterLibrary"));
   if (registerLibrary == nullptr) return;
@@ -109,10 +137,11 @@ std::vector<std::string> SplitHbaConfLines(const std::string& contents) {
   size_t start = 0;
   while (start < contents.size()) {
     size_t end = contents.find('\n', start);
-    size_t length = end == std::string::npos ? contents.size() - start : end - start + 1;
-    if (length > kConfigReadSize) length = kConfigReadSize;
-    lines.push_back(contents.substr(start, length));
-    start += length;
+    size_t next = end == std::string::npos ? contents.size() : end + 1;
+    // What lies beyond the limit is dropped: the tail of a long comment
+    // must never be read as a line that names a library.
+    lines.push_back(contents.substr(start, std::min(next - start, kConfigReadSize)));
+    start = next;
   }
   return lines;
 }
@@ -143,16 +172,16 @@ HBA_UINT32 HBA_GetVersion() { return 1; }
 
 HBA_STATUS HBA_LoadLibrary() {
   std::string contents;
-  if (!fchba::CurrentPlatform().ReadFile(kConfigPath, &contents)) return HBA_STATUS_ERROR;
+  if (!fchba::CurrentPlatform().ReadFile(kConfigPath, &contents, kConfigSizeLimit)) return HBA_STATUS_ERROR;
   int row = 0;
   for (const std::string& text : SplitHbaConfLines(contents)) {
     if (row >= kHbaLibraryRows) break;  // the table is full: further libraries are not opened
     HbaConfLine line = ParseHbaConfLine(text);
     if (!line.accepted) continue;
-    HbaLibraryEntry& entry = HbaLibraryTable[row++];
+    HbaLibraryEntry& entry = HbaLibraryTable[row];
     CopyBounded(entry.libraryName, sizeof entry.libraryName, line.libraryName.c_str(), line.libraryName.size());
     CopyBounded(entry.libraryPath, sizeof entry.libraryPath, line.libraryPath.c_str(), line.libraryPath.size());
-    LoadRow(entry);
+    LoadRow(row++);
   }
   return HBA_STATUS_OK;
 }
@@ -160,6 +189,7 @@ HBA_STATUS HBA_LoadLibrary() {
 HBA_STATUS HBA_FreeLibrary() {
   for (HbaLibraryEntry& row : HbaLibraryTable) {
     if (row.state != kReady) continue;
+    fchba::VendorLibraryScope inside(row.libraryPath);
     if (row.entryPoints.FreeLibraryHandler != nullptr) row.entryPoints.FreeLibraryHandler();
     if (row.libraryHandle != nullptr) fchba::CurrentPlatform().CloseLibrary(row.libraryHandle);
     // The library's code is gone: keep no handle or entry point into it.
@@ -175,6 +205,7 @@ HBA_UINT32 HBA_GetNumberOfAdapters() {
   for (int library = 0; library < kHbaLibraryRows; ++library) {
     const HbaLibraryEntry& row = HbaLibraryTable[library];
     if (row.state != kReady || row.entryPoints.GetNumberOfAdaptersHandler == nullptr) continue;
+    fchba::VendorLibraryScope inside(row.libraryPath);
     auto count = static_cast<int32_t>(row.entryPoints.GetNumberOfAdaptersHandler());
     if (row.entryPoints.GetAdapterNameHandler == nullptr) continue;
     for (int32_t index = 0; index < count && HbaAdapterList.count < kHbaMaxAdapters; ++index) {
@@ -212,6 +243,7 @@ HBA_HANDLE HBA_OpenAdapter(const char* name) {
     if (std::strcmp(entry.name, name) != 0) continue;
     const HbaLibraryEntry& row = HbaLibraryTable[entry.library];
     if (row.entryPoints.OpenAdapterHandler == nullptr) return 0;
+    fchba::VendorLibraryScope inside(row.libraryPath);
     char nameCopy[kVendorNameBufferSize] = {};  // the library gets a buffer it may write to
     CopyBounded(nameCopy, sizeof nameCopy, name, std::strlen(name));
     HBA_HANDLE vendorHandle = row.entryPoints.OpenAdapterHandler(nameCopy);

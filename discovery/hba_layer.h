@@ -29,8 +29,9 @@ struct HbaConfLine {
 };
 HbaConfLine ParseHbaConfLine(const std::string& line);
 
-// Splits the file into the lines the layer reads: at each line end, and a
-// line longer than 511 characters is taken as several lines.
+// Splits the file into the lines the layer reads: at each line end; of a
+// line longer than 511 characters (its line end counted) only the first
+// 511 are kept.
 std::vector<std::string> SplitHbaConfLines(const std::string& contents);
 
 // The layer's public surface is the whole HBA API common interface, as any

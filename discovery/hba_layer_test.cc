@@ -42,14 +42,17 @@ TEST(HbaConfLine, FollowsTheConfigurationRules) {
   }
 }
 
-TEST(HbaConfLine, ReadsALongLineAsSeveralLines) {
+TEST(HbaConfLine, KeepsOnlyTheFirst511CharactersOfALine) {
   std::string longLine(511, 'a');
   std::vector<std::string> lines = SplitHbaConfLines(longLine + "bc\nd");
-  ASSERT_EQ(lines.size(), 3u);
+  ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], longLine);
-  EXPECT_EQ(lines[1], "bc\n");
-  EXPECT_EQ(lines[2], "d");
-  EXPECT_EQ(SplitHbaConfLines(std::string(510, 'x') + "\n").size(), 1u);
+  EXPECT_EQ(lines[1], "d");
+  // The line end counts: 510 characters and a line end are one whole line.
+  EXPECT_EQ(SplitHbaConfLines(std::string(510, 'x') + "\n"), std::vector<std::string>{std::string(510, 'x') + "\n"});
+  EXPECT_EQ(SplitHbaConfLines(std::string(511, 'x') + "\nq\t/l\n"),
+            (std::vector<std::string>{std::string(511, 'x'), "q\t/l\n"}));
+  EXPECT_EQ(SplitHbaConfLines(std::string(20000, '#')).size(), 1u);
 }
 
 class HbaLayerTest : public FakeLibraryFixture {
@@ -259,12 +262,42 @@ TEST_F(HbaLayerTest, LongNamesAndPathsAreCutToTheirSlots) {
   EXPECT_STREQ(name, "third");
 }
 
-TEST_F(HbaLayerTest, ALongCommentLineContinuesAsALineOfItsOwn) {
+TEST_F(HbaLayerTest, TheTailOfALongCommentLineIsNeverLoaded) {
   InstallLibrary("/usr/lib/libfakehba.so", "libfakehba.so", "adapter hidden\n");
-  SetHbaConf("#" + std::string(510, '-') + "fake\t/usr/lib/libfakehba.so\n");
+  InstallLibrary("/usr/lib/libfakehba2.so", "libfakehba2.so", "adapter listed\n");
+  std::string conf = "#";
+  conf.append(510, '-');
+  conf += "fake\t/usr/lib/libfakehba.so\nlisted\t/usr/lib/libfakehba2.so\n";
+  SetHbaConf(conf);
   ASSERT_EQ(HBA_LoadLibrary(), HBA_STATUS_OK);
-  EXPECT_EQ(HbaLibraryRow(0).libraryName, "fake");
+  EXPECT_EQ(HbaLibraryRow(0).libraryName, "listed");
+  EXPECT_EQ(HbaLibraryRow(1).libraryName, "");
   EXPECT_EQ(HBA_GetNumberOfAdapters(), 1u);
+  EXPECT_EQ(TraceCount("libfakehba.so "), 0u);
+}
+
+TEST_F(HbaLayerTest, ALibraryListedTwiceIsLoadedOnce) {
+  InstallLibrary("/usr/lib/libfakehba.so", "libfakehba.so", "adapter a\nadapter b\n");
+  // The same file under another spelling of its path.
+  platform_.RedirectLibrary("/usr/lib/./libfakehba.so", std::string(FCHBA_BINARY_DIR) + "/lib/./libfakehba.so");
+  InstallLibrary("/usr/lib/libfakehba2.so", "libfakehba2.so", "adapter c\n");
+  SetHbaConf("one\t/usr/lib/libfakehba.so\ntwo\t/usr/lib/./libfakehba.so\nthree\t/usr/lib/libfakehba.so\n"
+             "other\t/usr/lib/libfakehba2.so\n");
+  ASSERT_EQ(HBA_LoadLibrary(), HBA_STATUS_OK);
+  EXPECT_EQ(HBA_GetNumberOfAdapters(), 3u);
+  EXPECT_EQ(TraceCount("HBA_RegisterLibrary"), 2u);
+  // The skipped rows keep their place but hold no library.
+  EXPECT_EQ(HbaLibraryRow(1).libraryName, "two");
+  EXPECT_EQ(HbaLibraryRow(1).libraryHandle, nullptr);
+  EXPECT_EQ(HbaLibraryRow(2).state, 0);
+  EXPECT_EQ(HbaLibraryRow(3).state, 1);
+  EXPECT_EQ(platform_.open_library_count(), 2);
+  // A reload skips them again.
+  HBA_FreeLibrary();
+  ASSERT_EQ(HBA_LoadLibrary(), HBA_STATUS_OK);
+  EXPECT_EQ(TraceCount("HBA_RegisterLibrary"), 4u);
+  EXPECT_EQ(HbaLibraryRow(0).state, 1);
+  EXPECT_EQ(HbaLibraryRow(1).libraryHandle, nullptr);
 }
 
 TEST_F(HbaLayerTest, AnOpenThatLooksLikeAFailureIsClosedAgain) {

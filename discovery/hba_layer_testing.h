@@ -1,8 +1,10 @@
 // Test-only hooks of the HBA API common layer: a view of its library table
-// and a reset to a fresh layer, defined in hba_layer.cc. Only tests include
-// this header.
+// and a reset to a fresh layer, defined in hba_layer.cc, and the time limit
+// of adapter enumeration, defined in enumerate.cc. Only tests include this
+// header.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "discovery/hba_layer.h"
@@ -20,3 +22,7 @@ int HbaAdapterListSize();
 // Forgets every row and adapter without calling into any library (tests
 // start from a fresh layer).
 void HbaResetLayerForTesting();
+
+// Replaces the time enumeration may take (kEnumerationTimeLimit) for the
+// rest of the process.
+void SetEnumerationTimeLimitForTesting(std::chrono::milliseconds limit);

@@ -11,6 +11,10 @@
 
 namespace {
 
+// Far above what a sysfs search or file yields; more counts as unreadable
+// ("N/A").
+constexpr size_t kSysfsOutputLimit = 1u << 20;
+
 // The lines of a command's output, as line reads would return them: the
 // line end dropped, a line ending at a NUL byte, empty reads skipped.
 std::vector<std::string> OutputLines(const std::string& output) {
@@ -54,7 +58,7 @@ bool Confirms(const std::string& directory, uint16_t subsystemLow, uint16_t subs
   std::string output;
   if (!platform.CaptureShell(Format("cat %s/subsystem_vendor %s/subsystem_device | grep -i -E '%.4x|%.4x' | wc -l",
                                     directory.c_str(), directory.c_str(), subsystemLow, subsystemHigh),
-                             &output)) {
+                             &output, kSysfsOutputLimit, nullptr)) {
     return false;
   }
   std::vector<std::string> lines = OutputLines(output);
@@ -84,7 +88,7 @@ std::string LookupPciIdentity(uint8_t domain, uint8_t bus, uint8_t function, uin
   std::string output;
   if (!platform.CaptureShell(
           Format("find /sys -name subsystem_vendor | grep -i -e '%.4x:%.2x:\\(\\w\\)*\\.%x'", domain, bus, function),
-          &output)) {
+          &output, kSysfsOutputLimit, nullptr)) {
     return notFound;
   }
   std::string chosen;
@@ -100,7 +104,8 @@ std::string LookupPciIdentity(uint8_t domain, uint8_t bus, uint8_t function, uin
   }
   if (chosen.empty()) return notFound;
 
-  if (!platform.CaptureShell(Format("cat %s/vendor %s/device", chosen.c_str(), chosen.c_str()), &output)) {
+  if (!platform.CaptureShell(Format("cat %s/vendor %s/device", chosen.c_str(), chosen.c_str()), &output,
+                             kSysfsOutputLimit, nullptr)) {
     return notFound;
   }
   std::vector<std::string> lines = OutputLines(output);

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "discovery/hba_layer.h"
+#include "discovery/vendor_library_scope.h"
 #include "platform/platform.h"
 
 namespace {
@@ -18,6 +20,7 @@ const VendorLibrary kVendorLibraries[] = {
 // The function MatchVendorLibrary resolved most recently; valid while the
 // HBA API library it came from stays loaded.
 ZrkfcGetAdapterAttributes2Func g_getAdapterAttributes2 = nullptr;
+char g_attributes2Library[kHbaLibraryPathSize] = {};  // the path it came from
 
 // The record buffer handed to a vendor library: the record with room to
 // spare, should the library's own record be longer than the part we read.
@@ -132,6 +135,7 @@ bool MatchVendorLibrary(const char* adapterName, const char* libraryPath, void* 
     Write(message, "unable to dlsym for ZRKFC_GetAdapterAttributes2");
   } else {
     *failed = 0;
+    std::snprintf(g_attributes2Library, sizeof g_attributes2Library, "%s", libraryPath);
     Write(message, "dlsym for ZRKFC_GetAdapterAttributes2 success!");
   }
   return true;
@@ -146,7 +150,11 @@ int ReadAttributes2ByHandle(const uint8_t (&nodeWwn)[8], uint32_t* subsystemIds,
     return kAttributes2ReadFailed;
   }
   Attributes2Buffer buffer = {};
-  int32_t status = g_getAdapterAttributes2(vendorHandle, &buffer.record);
+  int32_t status;
+  {
+    fchba::VendorLibraryScope inside(g_attributes2Library);
+    status = g_getAdapterAttributes2(vendorHandle, &buffer.record);
+  }
   if (status != 0) {
     std::snprintf(message, kVendorMessageSize, "fail to read adapter attribs: handle used is 0x%x: retStatus is 0x%x",
                   vendorHandle, static_cast<unsigned>(status));
@@ -165,14 +173,19 @@ int ReadAttributes2ByWwnn(const uint8_t (&nodeWwn)[8], char* name, uint32_t* sub
   fchba::Platform& platform = fchba::CurrentPlatform();
   const VendorLibrary& vendor = VendorLibraryFor(name);
   void* library = nullptr;
+  const char* libraryPath = nullptr;
   for (const char* path : vendor.directPaths) {
+    fchba::VendorLibraryScope inside(path);
     library = platform.OpenLibrary(path);
+    libraryPath = path;
     if (library != nullptr) break;
   }
   if (library == nullptr) {
     Write(message, vendor.loadFailureText);
     return kAttributes2NoLibrary;
   }
+  // Everything below calls into the library (or runs its unload code).
+  fchba::VendorLibraryScope inside(libraryPath);
 
   ExtensionFunctions functions = {};
   if (const char* missing = ResolveExtension(library, &functions)) {

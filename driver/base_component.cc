@@ -20,7 +20,10 @@ CBaseCmp::CBaseCmp(std::string logPath) : log(std::move(logPath)) {}
 CBaseCmp::~CBaseCmp() = default;
 
 bool CBaseCmp::Discover() {
-  adapters.EnumerateAdapters();
+  if (adapters.EnumerateAdapters() == 0) {
+    log.Write("ERROR! : Adapter discovery failed: ").Write(adapters.failedLibrary()).Write("\n");
+    return false;
+  }
   if (adapters.Count() == 0) {
     log.Write("WARNING! : No supported adapters found.\n");
     return false;

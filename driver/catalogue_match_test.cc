@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "discovery/hba_types.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/test_support.h"
 
@@ -117,6 +119,18 @@ TEST_F(BaseDiscover, WithoutAdaptersWarnsAndFails) {
   EXPECT_EQ(folder_.Read("log"), "WARNING! : No supported adapters found.\n");
   EXPECT_EQ(component_.buildCalls, 0);
   EXPECT_EQ(component_.report.type, L"");
+}
+
+TEST_F(BaseDiscover, AVendorLibraryThatAbortsFailsDiscoveryAndIsNamed) {
+  platform_.AddFile("/etc/hba.conf", "broken\t/usr/lib/libbroken.so\n");
+  HBARegisterLibraryFunc aborts = [](HBA_ENTRYPOINTS*) -> HBA_STATUS { std::abort(); };
+  platform_.AddLibrary("/usr/lib/libbroken.so", {{{"HBA_RegisterLibrary", reinterpret_cast<void*>(aborts)}}});
+  component_.adapters.Append(Record("10772532", "10770167"));  // kept from before, not discovered
+  bool result = true;
+  EXPECT_EQ(Discover(&result), "ERROR! : Adapter discovery failed: /usr/lib/libbroken.so\n");
+  EXPECT_FALSE(result);
+  EXPECT_EQ(folder_.Read("log"), "ERROR! : Adapter discovery failed: /usr/lib/libbroken.so\n");
+  EXPECT_EQ(component_.buildCalls, 0);
 }
 
 TEST_F(BaseDiscover, TakesTheFirstCatalogueTypeAndBuildsTheDeviceListOnce) {

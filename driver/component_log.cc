@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "platform/file_replace.h"
 #include "platform/platform.h"
 
 ComponentLog::ComponentLog() : path(kDefaultPath) {
@@ -24,7 +25,8 @@ ComponentLog& ComponentLog::Write(const std::string& text) {
 }
 
 bool ComponentLog::Append(const std::string& text) const {
-  FILE* file = std::fopen(path.c_str(), "ab");
+  // Never blocks: a FIFO or a device at the path counts as no log.
+  FILE* file = fchba::OpenRegularFileForAppend(path);
   if (file == nullptr) return false;
   // A full disk may fail the write, or only the flush that closing does.
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();

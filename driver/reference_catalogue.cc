@@ -55,7 +55,7 @@ ReferenceDevice ReadDevice(const xmlNode* device) {
 bool ReferenceCatalogue::Load() { return Load("reference.xml"); }
 
 bool ReferenceCatalogue::Load(const std::string& fileName) {
-  if (!fchba::CurrentPlatform().PathExists(fileName)) return false;
+  if (!fchba::CurrentPlatform().IsRegularFile(fileName)) return false;
   xmlInitParser();
   // The library's defaults (no entity substitution, no DTD loading), and
   // never the network.

@@ -7,6 +7,7 @@
 #include <libxml/tree.h>
 
 #include "driver/text.h"
+#include "platform/file_replace.h"
 
 namespace {
 
@@ -122,11 +123,9 @@ bool WriteDiscoveryReport(const DiscoveryReport& report, const std::string& path
   xmlNode* devices = xmlNewChild(root, nullptr, Xml("devices"), nullptr);
   for (const DiscoveredDevice& device : report.devices) AddDevice(devices, device);
 
-  // Opened here rather than by the library's save, which takes the path as
-  // a URI: "%41" would be decoded and "-" would mean standard output.
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  bool dumped = xmlDocFormatDump(file, document.get(), 1) >= 0;
-  bool closed = std::fclose(file) == 0;
-  return dumped && closed;
+  // Written to a file of our own rather than by the library's save, which
+  // takes the path as a URI ("%41" would be decoded, "-" would mean
+  // standard output), and replaced whole: a failure leaves an earlier
+  // report as it was, and a link at the path is never followed.
+  return fchba::ReplaceFile(path, [&](FILE* file) { return xmlDocFormatDump(file, document.get(), 1) >= 0; });
 }

@@ -7,7 +7,9 @@
 #include "driver/discovery_report.h"
 
 // Writes the report to the file at `path`, taken literally (no URI
-// decoding; "-" is a file name), replacing what was there. Texts that are
-// not valid UTF-8, or hold characters XML cannot carry, are repaired so the
-// report always parses. False when the file could not be written.
+// decoding; "-" is a file name), replacing what was there as a whole (see
+// fchba::ReplaceFile: a link at the path is replaced, not followed). Texts
+// that are not valid UTF-8, or hold characters XML cannot carry, are
+// repaired so the report always parses. False when the file could not be
+// written; the path is then left as it was.
 bool WriteDiscoveryReport(const DiscoveryReport& report, const std::string& path);

@@ -1,11 +1,13 @@
 // The narrow seam between the program and the operating system: shell
-// commands (a flash engine's in a session of its own), existence tests,
-// whole-file reads and dynamic loading. The
-// executables use the real implementation; unit tests install a fake.
+// commands (a flash engine's in a session of its own), file tests, bounded
+// whole-file reads, private folders and dynamic loading. The executables use
+// the real implementation; unit tests install a fake.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace fchba {
 
@@ -27,14 +29,30 @@ class Platform {
 
   // Runs the command through the shell (popen, read mode) and stores every
   // byte it writes to standard output, NUL bytes included. False when the
-  // command could not be started.
-  virtual bool CaptureShell(const std::string& command, std::string* output) = 0;
+  // command could not be started, or wrote more than `limit` bytes (then
+  // `output` is empty and the command's output is closed, which ends it).
+  // `waitStatus`, when given, receives the wait status (-1 when unknown).
+  virtual bool CaptureShell(const std::string& command, std::string* output, size_t limit, int* waitStatus) = 0;
 
   // True when stat() succeeds on the path.
   virtual bool PathExists(const std::string& path) = 0;
+  // The kind of what the path names, following links.
+  virtual bool IsRegularFile(const std::string& path) = 0;
+  virtual bool IsDirectory(const std::string& path) = 0;
 
-  // Reads the whole file. False when it cannot be opened.
-  virtual bool ReadFile(const std::string& path, std::string* contents) = 0;
+  // Reads the whole file. False when it cannot be opened, is not a regular
+  // file or holds more than `limit` bytes. Never blocks on a FIFO.
+  virtual bool ReadFile(const std::string& path, std::string* contents, size_t limit) = 0;
+
+  // Creates a new folder only this process uses: `prefix` followed by six
+  // random characters (mkdtemp), mode 0700. Its path, or empty on failure.
+  virtual std::string MakePrivateFolder(const std::string& prefix) = 0;
+  // The names in the folder, without "." and "..", sorted; empty when it
+  // cannot be read.
+  virtual std::vector<std::string> ListFolder(const std::string& path) = 0;
+  // Removes the path and, for a folder, everything below it, without
+  // following links.
+  virtual void RemoveTree(const std::string& path) = 0;
 
   // dlopen() with lazy binding, dlsym() and dlclose().
   virtual void* OpenLibrary(const std::string& path) = 0;

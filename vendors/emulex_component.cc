@@ -1,5 +1,7 @@
 #include "vendors/emulex_component.h"
 
+#include <sys/wait.h>
+
 #include <memory>
 
 #include "driver/command.h"
@@ -14,10 +16,10 @@
 namespace EmulexComp {
 namespace {
 
-constexpr char kUnpackCommand[] = "unzip -o elxflashStandalone*.zip";
-constexpr char kMakeExecutableCommand[] = "chmod 755 ./elxflashStandalone*/lx/elxflash.sh";
-constexpr char kQueryCommand[] = "./elxflashStandalone*/lx/elxflash.sh /q";
-constexpr char kScript[] = "./elxflashStandalone*/lx/elxflash.sh ";
+constexpr char kArchivePrefix[] = "elxflashStandalone";
+constexpr char kArchiveSuffix[] = ".zip";
+constexpr char kKitFolderPrefix[] = "fchba-kit-";
+constexpr char kScriptInKit[] = "/lx/elxflash.sh";
 
 // Query line groups, counted from 0 (group 1 of the pattern is index 0).
 enum QueryGroup : size_t {
@@ -37,27 +39,78 @@ std::wstring VersionAfterPrefix(const std::string& value) {
   return value.size() > 2 ? WidenMultibyte(value.substr(2)) : std::wstring();
 }
 
+bool IsKitArchive(const std::string& name) {
+  const std::string prefix = kArchivePrefix, suffix = kArchiveSuffix;
+  return name.size() >= prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+         name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// A shell's status for a command it could not run: not executable (126)
+// or not found (127).
+bool CouldNotStart(int waitStatus) {
+  return waitStatus == -1 || (WIFEXITED(waitStatus) && (WEXITSTATUS(waitStatus) == 126 || WEXITSTATUS(waitStatus) == 127));
+}
+
 }  // namespace
 
 CComponent::CComponent() = default;
 
 CComponent::CComponent(std::string logPath) : CBaseCmp(std::move(logPath)) {}
 
-CComponent::~CComponent() = default;
+CComponent::~CComponent() {
+  if (!kitFolder_.empty()) fchba::CurrentPlatform().RemoveTree(kitFolder_);
+}
+
+// The kit is unpacked into a folder of this run's own, never over what an
+// earlier or a concurrent run unpacked, and only the kit found there runs.
+bool CComponent::UnpackKit() {
+  fchba::Platform& platform = fchba::CurrentPlatform();
+  std::vector<std::string> archives;
+  for (const std::string& name : platform.ListFolder(".")) {
+    if (IsKitArchive(name)) archives.push_back(name);
+  }
+  if (archives.size() != 1) return false;
+  kitFolder_ = platform.MakePrivateFolder(kKitFolderPrefix);
+  if (kitFolder_.empty()) return false;
+  std::string unzipOutput;
+  int status = -1;
+  // Exit code 1 is unzip's "done, with warnings".
+  if (!platform.CaptureShell("unzip -qq -o " + ShellQuoted(archives[0]) + " -d " + ShellQuoted(kitFolder_),
+                             &unzipOutput, kCaptureLimit, &status) ||
+      !WIFEXITED(status) || WEXITSTATUS(status) > 1) {
+    return false;
+  }
+  std::vector<std::string> kits;
+  for (const std::string& name : platform.ListFolder(kitFolder_)) {
+    const std::string folder = kitFolder_ + "/" + name;
+    if (platform.IsDirectory(folder) && platform.IsRegularFile(folder + kScriptInKit)) kits.push_back(folder);
+  }
+  if (kits.size() != 1) return false;
+  script_ = "./" + kits[0] + kScriptInKit;
+  platform.RunShell("chmod 755 " + ShellQuoted(script_));
+  return true;
+}
+
+bool CComponent::QueryKit() {
+  int status = -1;
+  return fchba::CurrentPlatform().CaptureShell(ShellQuoted(script_) + " /q", &queryOutput_, kQueryOutputLimit,
+                                               &status) &&
+         !CouldNotStart(status);
+}
 
 int CComponent::PrepareKit() {
   log.Write("Preparing the Emulex Kit...");
-  // -o: a kit unpacked by an earlier run is replaced, never kept, and
-  // unzip never stops to ask.
-  RunAndCapture(kUnpackCommand);
+  if (!UnpackKit() || !QueryKit()) {
+    log.Write("FAILED!\n");
+    return 1;
+  }
   log.Write("done\n");
-  fchba::CurrentPlatform().RunShell(kMakeExecutableCommand);
   return 0;
 }
 
 bool CComponent::Discover() {
   if (PrepareKit() != 0) return false;
-  const std::string output = RunAndCapture(kQueryCommand);
+  const std::string& output = queryOutput_;
 
   // One compiled pattern serves every line.
   std::unique_ptr<fchba::Pattern> pattern = fchba::Pattern::compile(kQueryLinePattern, fchba::Pattern::DotAll);
@@ -133,7 +186,7 @@ int ResultForEngineExitCode(int exitCode) {
 }
 
 int CComponent::Flash() {
-  std::string command = kScript;
+  std::string command = ShellQuoted(script_) + " ";
   command += force ? " /f" : " /update";
   // No chmod (no engine file): PrepareKit has made the script executable.
   return ResultForEngineExitCode(RunFlashEngine(log, command, "", ExpectedFlashSeconds(report, force),

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/flash_engine.h"
+#include "tests/support/fake_emulex_kit.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/test_support.h"
 
@@ -17,11 +18,13 @@ using fchba::FakePlatform;
 using fchba::ScopedPlatform;
 using fchba::testing::ScratchFolder;
 
-const char kUnzip[] = "unzip -o elxflashStandalone*.zip";
-const char kChmod[] = "chmod 755 ./elxflashStandalone*/lx/elxflash.sh";
-const char kQuery[] = "./elxflashStandalone*/lx/elxflash.sh /q";
-const char kUpdate[] = "./elxflashStandalone*/lx/elxflash.sh  /update";
-const char kForce[] = "./elxflashStandalone*/lx/elxflash.sh  /f";
+using fchba::testing::AddFakeEmulexKit;
+
+const char* const kUnzip = fchba::testing::kFakeKitUnzip;
+const char* const kChmod = fchba::testing::kFakeKitChmod;
+const char* const kQuery = fchba::testing::kFakeKitQuery;
+const std::string kUpdate = fchba::testing::kFakeKitScript + std::string("  /update");
+const std::string kForce = fchba::testing::kFakeKitScript + std::string("  /f");
 
 TEST(PadToFour, PrependsZerosUpToFourCharacters) {
   const std::pair<std::string, std::string> kCases[] = {
@@ -34,6 +37,7 @@ TEST(PadToFour, PrependsZerosUpToFourCharacters) {
 class EmulexComponentTest : public ::testing::Test {
  protected:
   EmulexComponentTest() : component_(scratch_.Path("Component.log")) {
+    AddFakeEmulexKit(platform_);
     component_.log.quiet = true;
     component_.catalogue.devices = {
         {L"Firmware", L"10df.f100.10df.00f1", L"LPx-1000", L"201A12", L"503A8", L"", L"120"},
@@ -160,10 +164,68 @@ TEST_F(EmulexComponentTest, ReadsAdapterLinesOfAnyLength) {
   EXPECT_EQ(DiscoverWith(kLine + tail + "\n" + labels + "\n" + longName).size(), 2u);
 }
 
-TEST_F(EmulexComponentTest, AQueryThatCannotStartFindsNothing) {
-  platform_.SetCaptureFails(kQuery);
-  EXPECT_TRUE(component_.Discover());
-  EXPECT_TRUE(component_.report.devices.empty());
+TEST(EmulexComponent, AKitThatCannotBePreparedFailsDiscovery) {
+  struct Case {
+    const char* label;
+    void (*arrange)(FakePlatform&);
+    std::vector<std::string> captured;  // the commands run for their output
+  };
+  const std::vector<std::string> kUnzipOnly = {kUnzip}, kBoth = {kUnzip, kQuery};
+  const Case kCases[] = {
+      {"no archive", [](FakePlatform& p) { p.AddDirectory("elxflashStandalone"); }, {}},
+      {"two archives", [](FakePlatform& p) { AddFakeEmulexKit(p); p.AddFile("elxflashStandalone-old.zip", ""); }, {}},
+      {"no private folder", [](FakePlatform& p) { AddFakeEmulexKit(p); p.SetPrivateFolder(""); }, {}},
+      {"unzip fails", [](FakePlatform& p) { AddFakeEmulexKit(p); p.SetCaptureStatus(kUnzip, 9 << 8); }, kUnzipOnly},
+      {"unzip cannot start", [](FakePlatform& p) { AddFakeEmulexKit(p); p.SetCaptureFails(kUnzip); }, kUnzipOnly},
+      {"no kit folder", [](FakePlatform& p) { p.AddFile("elxflashStandalone.zip", ""); }, kUnzipOnly},
+      {"kit folder without the script", [](FakePlatform& p) {
+         p.AddFile("elxflashStandalone.zip", "");
+         p.AddDirectory("fchba-kit-FAKE01/elxflashStandalone");
+         p.AddFile("fchba-kit-FAKE01/elxflashStandalone/elxflash.sh", "");
+       }, kUnzipOnly},
+      {"two kit folders", [](FakePlatform& p) { AddFakeEmulexKit(p); AddFakeEmulexKit(p, "elxflashStandalone-2"); }, kUnzipOnly},
+      {"query cannot start", [](FakePlatform& p) { AddFakeEmulexKit(p); p.SetCaptureFails(kQuery); }, kBoth},
+      {"query not executable", [](FakePlatform& p) { AddFakeEmulexKit(p); p.SetCaptureStatus(kQuery, 126 << 8); }, kBoth},
+      {"query not found", [](FakePlatform& p) { AddFakeEmulexKit(p); p.SetCaptureStatus(kQuery, 127 << 8); }, kBoth},
+      {"query output beyond its limit", [](FakePlatform& p) {
+         AddFakeEmulexKit(p);
+         p.SetCaptureOutput(kQuery, std::string(EmulexComp::kQueryOutputLimit + 1, '\n'));
+       }, kBoth},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    ScratchFolder scratch;
+    FakePlatform platform;
+    ScopedPlatform scoped(platform);
+    c.arrange(platform);
+    {
+      EmulexComp::CComponent component(scratch.Path("Component.log"));
+      component.log.quiet = true;
+      EXPECT_FALSE(component.Discover());
+      EXPECT_TRUE(component.report.devices.empty());
+    }
+    EXPECT_EQ(scratch.Read("Component.log"), "Preparing the Emulex Kit...FAILED!\n");
+    EXPECT_EQ(platform.captured_commands(), c.captured);
+  }
+}
+
+TEST(EmulexComponent, UsesTheKitItUnpackedAndRemovesItAtTheEnd) {
+  ScratchFolder scratch;
+  FakePlatform platform;
+  ScopedPlatform scoped(platform);
+  AddFakeEmulexKit(platform);
+  // A kit unpacked by an earlier run, beside the archive, is never used.
+  platform.AddDirectory("elxflashStandalone");
+  platform.AddFile("elxflashStandalone/lx/elxflash.sh", "");
+  platform.SetCaptureStatus(kUnzip, 1 << 8);  // warnings only
+  {
+    EmulexComp::CComponent component(scratch.Path("Component.log"));
+    component.log.quiet = true;
+    EXPECT_TRUE(component.Discover());
+    EXPECT_TRUE(platform.removed_trees().empty());
+  }
+  EXPECT_EQ(platform.captured_commands(), (std::vector<std::string>{kUnzip, kQuery}));
+  EXPECT_EQ(platform.removed_trees(), std::vector<std::string>{"fchba-kit-FAKE01"});
 }
 
 // A kit that cannot be prepared ends discovery before the query.
@@ -199,17 +261,19 @@ TEST_F(EmulexComponentTest, FlashRunsTheScriptAndMapsItsExitCode) {
     ScratchFolder scratch;
     FakePlatform platform;
     ScopedPlatform scoped(platform);
+    AddFakeEmulexKit(platform);
     EmulexComp::CComponent component(scratch.Path("Component.log"));
     component.log.quiet = true;
     component.force = c.force;
+    ASSERT_TRUE(component.Discover());
     // The engine's output goes to the component's own log.
     const std::string command =
         std::string(c.force ? kForce : kUpdate) + EngineLogRedirections(scratch.Path("Component.log"));
     platform.SetShellStatus(command, c.waitStatus);
     EXPECT_EQ(component.Flash(), c.result) << c.waitStatus;
-    EXPECT_TRUE(platform.shell_commands().empty()) << c.waitStatus;
+    EXPECT_EQ(platform.shell_commands(), std::vector<std::string>{kChmod}) << c.waitStatus;
     EXPECT_EQ(platform.session_commands(), std::vector<std::string>{command}) << c.waitStatus;
-    EXPECT_EQ(scratch.Read("Component.log"), "Executing flash engine: " + command +
+    EXPECT_EQ(scratch.Read("Component.log"), "Preparing the Emulex Kit...done\nExecuting flash engine: " + command +
                                                  "\nFlash Engine exit code: " + std::to_string(c.engineCode) +
                                                  "\n")
         << c.waitStatus;

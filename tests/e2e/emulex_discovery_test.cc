@@ -242,24 +242,17 @@ TEST(EmulexDiscovery, ReadsLongAdapterLines) {
   }
 }
 
-TEST(EmulexDiscovery, WithoutAKitFindsNothingAndStillReports) {
-  SimulatedMachine machine;
-  machine.WriteFile("work/reference.xml", EmulexCatalogue(kCatalogue));
-  RunResult run = Discover(machine);
-  EXPECT_EQ(run.exit_code, 3);
-  EXPECT_EQ(run.out, kDiscoveryConsole);
-  EXPECT_TRUE(ReportedDevices(machine.ReadFile("work/report.xml")).empty());
-  EXPECT_NE(machine.ReadFile("work/report.xml").find("<devices/>"), std::string::npos);
-}
-
-TEST(EmulexDiscovery, UnpacksTheKitWithAnExecutableButNotWorldWritableScript) {
+TEST(EmulexDiscovery, UnpacksTheKitWithAnExecutableButNotWorldWritableScriptAndRemovesIt) {
   SimulatedMachine machine;
   AddEmulexKit(machine);
   machine.WriteFile("work/reference.xml", EmulexCatalogue(kCatalogue));
   Discover(machine);
-  std::filesystem::perms mode =
-      std::filesystem::status(machine.HostPath("work/elxflashStandalone/lx/elxflash.sh")).permissions();
-  EXPECT_EQ(mode, std::filesystem::perms(0755));
+  EXPECT_EQ(EmulexScriptMode(machine), "755");
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(machine.HostPath("work/"))) {
+    if (entry.is_directory()) left.push_back(entry.path().filename());
+  }
+  EXPECT_TRUE(left.empty()) << left.front();
 }
 
 }  // namespace

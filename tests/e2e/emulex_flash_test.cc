@@ -63,7 +63,7 @@ TEST(EmulexFlash, RunsTheScriptWithUpdateOrForceAndAppendsItsOutputToTheLog) {
       EXPECT_EQ(run.exit_code, 3) << label;
     } else {
       const std::string executing =
-          std::string("Executing flash engine: ./elxflashStandalone*/lx/elxflash.sh  ") + c.option + kRedirections;
+          "Executing flash engine: '" + EmulexScriptPath(machine) + "'  " + c.option + kRedirections;
       const std::string end = "Flash Engine exit code: 0\nFlash complete [1]\n";
       console += kFlashStart + executing + end;
       log += kFlashStart + executing + "elxflash kit-1: flashing\nelxflash kit-1: progress on stderr\n" + end;
@@ -73,6 +73,10 @@ TEST(EmulexFlash, RunsTheScriptWithUpdateOrForceAndAppendsItsOutputToTheLog) {
     EXPECT_EQ(run.out, c.silent ? "" : console) << label;
     EXPECT_EQ(machine.Log(), kEarlierLog + log) << label;
     EXPECT_EQ(EmulexCalls(machine), calls) << label;
+    // The script ran from the run's own folder, which is gone.
+    EXPECT_EQ(EmulexScriptPath(machine).rfind("./fchba-kit-", 0), 0u) << EmulexScriptPath(machine);
+    EXPECT_EQ(EmulexScriptPath(machine).substr(18), "/elxflashStandalone/lx/elxflash.sh");
+    EXPECT_FALSE(machine.Exists("work/" + EmulexScriptPath(machine).substr(2, 16)));
   }
 }
 

@@ -19,6 +19,9 @@ struct EmulexKit {
   std::string label = "kit-1";  // recorded with every call of its script
   std::string zipName = "elxflashStandalone.zip";
   std::string folder = "elxflashStandalone";  // top folder inside the archive
+  std::string script = "lx/elxflash.sh";      // where the script lies in it
+  std::string scriptText = "";                // its text; empty: the fake kit script
+  std::vector<std::string> moreFolders = {};  // further top folders, each a copy of the first
 };
 
 // Builds the kit archive and puts it into the working folder, replacing an
@@ -28,20 +31,32 @@ inline void AddEmulexKit(SimulatedMachine& machine, const EmulexKit& kit = {}) {
   namespace fs = std::filesystem;
   const fs::path stage = fs::path(machine.root()) / ("kit-stage-" + kit.label);
   fs::remove_all(stage);
-  fs::create_directories(stage / kit.folder / "lx");
-  fs::copy_file(SourcePath("tests/fakes/emulex_kit/elxflash.sh"), stage / kit.folder / "lx" / "elxflash.sh");
-  fs::permissions(stage / kit.folder / "lx" / "elxflash.sh", fs::perms(0644));
+  const fs::path script = stage / kit.folder / kit.script;
+  fs::create_directories(script.parent_path());
+  if (kit.scriptText.empty()) {
+    fs::copy_file(SourcePath("tests/fakes/emulex_kit/elxflash.sh"), script);
+  } else {
+    std::FILE* text = std::fopen(script.c_str(), "w");
+    ASSERT_NE(text, nullptr);
+    std::fputs(kit.scriptText.c_str(), text);
+    std::fclose(text);
+  }
+  fs::permissions(script, fs::perms(0644));
   machine.WriteFile("work/" + kit.zipName, "");
   const std::string zip = machine.HostPath("work/" + kit.zipName);
   fs::remove(zip);
   {
-    std::FILE* label = std::fopen((stage / kit.folder / "lx" / "kit-label").c_str(), "w");
+    std::FILE* label = std::fopen((script.parent_path() / "kit-label").c_str(), "w");
     ASSERT_NE(label, nullptr);
     std::fputs((kit.label + "\n").c_str(), label);
     std::fclose(label);
   }
-  const std::string command =
-      "cd '" + stage.string() + "' && zip -q -r -X '" + zip + "' '" + kit.folder + "'";
+  std::string folders = "'" + kit.folder + "'";
+  for (const std::string& more : kit.moreFolders) {
+    fs::copy(stage / kit.folder, stage / more, fs::copy_options::recursive);
+    folders += " '" + more + "'";
+  }
+  const std::string command = "cd '" + stage.string() + "' && zip -q -r -X '" + zip + "' " + folders;
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
@@ -58,6 +73,19 @@ inline void SetEmulexExitCode(SimulatedMachine& machine, const std::string& code
 // One line per call of the script: "kit-1 [/q]", "kit-1 [/update]".
 inline std::string EmulexCalls(const SimulatedMachine& machine) {
   return machine.Exists("work/elxflash-calls.txt") ? machine.ReadFile("work/elxflash-calls.txt") : "";
+}
+
+// The path the kit's script was last run by ("" when never) and its
+// permissions then ("755").
+inline std::string EmulexScriptPath(const SimulatedMachine& machine) {
+  if (!machine.Exists("work/elxflash-script.txt")) return "";
+  std::string text = machine.ReadFile("work/elxflash-script.txt");
+  return text.substr(0, text.find('\n'));
+}
+inline std::string EmulexScriptMode(const SimulatedMachine& machine) {
+  std::string text = machine.Exists("work/elxflash-script.txt") ? machine.ReadFile("work/elxflash-script.txt") : "";
+  size_t first = text.find('\n');
+  return first == std::string::npos ? "" : text.substr(first + 1, text.find('\n', first + 1) - first - 1);
 }
 
 struct EmulexCatalogueDevice {

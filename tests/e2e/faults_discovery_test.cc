@@ -4,6 +4,7 @@
 // must end as the row says, whatever the victim's library does.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -80,7 +81,9 @@ void ThirtyThreeLibraries(SimulatedMachine& machine) {
 // another: the list has room for 64.
 void SixtyFiveAdapters(SimulatedMachine& machine) {
   FakeHbaLibrary library = WitnessLibrary();
-  library.extraLines.clear();
+  // Read once: parsing 65 adapters at every call would make the run, under
+  // valgrind, slower than enumeration's time limit allows.
+  library.extraLines = {"cache"};
   library.adapters.clear();
   for (int i = 0; i < 65; ++i) {
     FakeHbaAdapter adapter = WitnessAdapter();
@@ -104,6 +107,29 @@ void OverlongConfLine(SimulatedMachine& machine) {
   for (int i = 0; i < 5; ++i) folders += std::string(60, 'd') + "/";
   victim.machinePath = "/usr/lib/" + folders + "libfakehba.so";
   AddFakeHbaLibrary(machine, victim);
+}
+
+// The victim's library is installed but named only by the tail of a
+// 19 KB comment line, past the 511 characters of a line that are read.
+void LibraryInTheTailOfALongComment(SimulatedMachine& machine) {
+  AddFakeHbaLibrary(machine, WitnessLibrary());
+  FakeHbaLibrary victim = VictimLibrary();
+  victim.listInHbaConf = false;
+  AddFakeHbaLibrary(machine, victim);
+  std::string tail;
+  while (tail.size() < 19000) tail += "fakehba\t/usr/lib/libfakehba.so ";
+  machine.WriteFile("/etc/hba.conf",
+                    "#" + std::string(510, '-') + tail + "\n" + machine.ReadFile("/etc/hba.conf"));
+}
+
+// Both libraries listed again, by the same path and by another spelling of
+// it: each adapter is still reported once.
+void LibrariesListedTwice(SimulatedMachine& machine) {
+  AddFakeHbaLibrary(machine, WitnessLibrary());
+  AddFakeHbaLibrary(machine, VictimLibrary());
+  machine.WriteFile("/etc/hba.conf", machine.ReadFile("/etc/hba.conf") +
+                                         "again\t/usr/lib/./libqlsdm.so\nfakehba\t/usr/lib/libfakehba.so\n"
+                                         "lib\t/usr//lib/../lib/libfakehba.so\n");
 }
 
 TEST(FaultTable, DiscoveryFaultsLoseOnlyTheFaultyAdapter) {
@@ -153,6 +179,8 @@ TEST(FaultTable, DiscoveryFaultsLoseOnlyTheFaultyAdapter) {
       {"33 libraries", ThirtyThreeLibraries, 0, {W}},
       {"65 adapters", SixtyFiveAdapters, 0, std::vector<std::string>(64, W)},
       {"library name and path beyond their slots", OverlongConfLine, 0, {W}},
+      {"library in the tail of a 19 KB comment line", LibraryInTheTailOfALongComment, 0, {W}},
+      {"libraries listed twice", LibrariesListedTwice, 0, {W, V}},
       {"adapter name beyond its slot", [&](SimulatedMachine& machine) {
          FakeHbaLibrary victim = VictimLibrary();
          victim.adapters[0].name = kNameBeyondItsSlot;
@@ -178,6 +206,53 @@ TEST(FaultTable, DiscoveryFaultsLoseOnlyTheFaultyAdapter) {
     EXPECT_EQ(run.exit_code, 3);
     EXPECT_EQ(machine.Log(), std::string(kRunStart) + kReportDone);
     EXPECT_EQ(ReportDevices(machine.ReadFile("work/report.xml")), row.devices);
+  }
+}
+
+struct MisbehaviourFault {
+  const char* label;
+  std::vector<std::string> victimLines;   // the victim library's lines
+  std::vector<std::string> witnessLines;  // the witness library's lines
+  std::vector<std::string> args;
+  const char* library;                    // named in the failure line
+  const char* program = "fchba-qlogic";
+};
+
+// A vendor library that crashes, aborts, ends the process or hangs fails
+// the run with a line that names it, within bounded time, whatever the
+// healthy witness library beside it holds; nothing is reported or flashed.
+TEST(FaultTable, MisbehavingVendorLibrariesFailTheRunAndAreNamed) {
+  const std::vector<std::string> kReport = {"/d", "report.xml"};
+  const char* kVictim = "/usr/lib/libfakehba.so";
+  const MisbehaviourFault kRows[] = {
+      {"crash while it is opened", {"crash load"}, {}, kReport, kVictim},
+      {"abort in registration", {"abort HBA_RegisterLibrary"}, {}, kReport, kVictim},
+      {"exit 0 in registration", {"exit HBA_RegisterLibrary 0"}, {}, kReport, kVictim},
+      {"exit 0 in registration, update run", {"exit HBA_RegisterLibrary 0"}, {}, {}, kVictim},
+      {"exit 3 while counting adapters", {"exit GetNumberOfAdapters 3"}, {}, kReport, kVictim},
+      {"crash reading attributes", {"crash GetAdapterAttributes"}, {}, kReport, kVictim},
+      {"crash reading attributes, update run", {"crash GetAdapterAttributes"}, {}, {}, kVictim},
+      {"crash in the extension loaded directly", {}, {"crash ZRKFC_GetAdapterAttributes2"}, kReport,
+       "/usr/lib/libqlsdm.so"},
+      {"hang opening the adapter", {"hang OpenAdapter"}, {}, kReport, kVictim, "fchba-qlogic-quick-limit"},
+      {"hang in the port statistics, update run", {"hang GetPortStatistics"}, {}, {}, kVictim,
+       "fchba-qlogic-quick-limit"},
+  };
+  for (const MisbehaviourFault& row : kRows) {
+    SCOPED_TRACE(row.label);
+    SimulatedMachine machine;
+    machine.WriteFile("work/reference.xml", FaultCatalogue());
+    AddFaultSysfs(machine);
+    AddFakeHbaLibrary(machine, WitnessLibrary(row.witnessLines));
+    AddFakeHbaLibrary(machine, VictimLibrary(row.victimLines));
+    auto started = std::chrono::steady_clock::now();
+    RunResult run = machine.Run(row.program, row.args);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(40));
+    const std::string expected = kRunStart + std::string("ERROR! : Adapter discovery failed: ") + row.library + "\n";
+    EXPECT_EQ(run.out, expected) << run.err;
+    EXPECT_EQ(run.exit_code, 7);
+    EXPECT_EQ(machine.Log(), expected);
+    EXPECT_FALSE(machine.Exists("work/report.xml"));
   }
 }
 

@@ -4,6 +4,8 @@
 // and the run must end promptly.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,74 @@ TEST(FaultTable, EmulexQueryOutputFaults) {
     EXPECT_EQ(run.exit_code, 3);
     EXPECT_EQ(machine.Log(), kConsole);
     EXPECT_EQ(ReportDevices(machine.ReadFile("work/report.xml")), row.devices);
+  }
+}
+
+struct KitFault {
+  const char* label;
+  std::function<void(SimulatedMachine&)> install;  // the kit, broken one way
+  bool prepared;                                   // else "FAILED!", 7 and no report
+  std::string calls;                               // of the kits' scripts
+};
+
+// A kit that cannot be unpacked or queried fails the run instead of
+// reading as "nothing to do"; only the kit the run unpacked ever runs.
+TEST(FaultTable, BrokenEmulexKitsFailTheRun) {
+  auto kit = [](void (*change)(EmulexKit&)) {
+    return [change](SimulatedMachine& machine) {
+      EmulexKit kit;
+      change(kit);
+      AddEmulexKit(machine, kit);
+    };
+  };
+  const KitFault kRows[] = {
+      {"no fault", kit([](EmulexKit&) {}), true, "kit-1 [/q]\n"},
+      {"no archive", [](SimulatedMachine&) {}, false, ""},
+      {"corrupt archive", [](SimulatedMachine& m) { m.WriteFile("work/elxflashStandalone.zip", "PK\x03\x04 no zip"); },
+       false, ""},
+      {"two archives", [](SimulatedMachine& m) {
+         AddEmulexKit(m);
+         EmulexKit second;
+         second.label = "kit-2";
+         second.zipName = "elxflashStandalone-2.zip";
+         AddEmulexKit(m, second);
+       }, false, ""},
+      {"archive without the script", kit([](EmulexKit& k) { k.script = "elxflash.sh"; }), false, ""},
+      {"archive with two kit folders", kit([](EmulexKit& k) { k.moreFolders = {"elxflashStandalone-2"}; }), false, ""},
+      {"script that cannot be started", kit([](EmulexKit& k) { k.scriptText = "#!/nonexistent/interpreter\n"; }), false, ""},
+      {"query output beyond 64 MiB", [](SimulatedMachine& m) {
+         AddEmulexKit(m);
+         SetEmulexQuery(m, std::string((64u << 20) + 1, '\n'));
+       }, false, "kit-1 [/q]\n"},
+      // An old kit unpacked beside the archive is never run.
+      {"old kit folder beside the archive", [](SimulatedMachine& m) {
+         AddEmulexKit(m);
+         m.CopyFile(SourcePath("tests/fakes/emulex_kit/elxflash.sh"), "work/elxflashStandalone/lx/elxflash.sh");
+         m.WriteFile("work/elxflashStandalone/lx/kit-label", "old-kit\n");
+       }, true, "kit-1 [/q]\n"},
+  };
+  const std::string kStart =
+      "---------------------------------------------------\nLoading references...done.\n"
+      "Performing discovery...\nPreparing the Emulex Kit...";
+  for (const KitFault& row : kRows) {
+    SCOPED_TRACE(row.label);
+    SimulatedMachine machine;
+    row.install(machine);
+    machine.WriteFile("work/reference.xml", EmulexCatalogue({{"10df.f100.10df.f100", "LPX-A", "201A12", "503A8"}}));
+    if (!machine.Exists("work/elxflash-query.txt")) SetEmulexQuery(machine, std::string(kFirst) + "\n");
+    auto started = std::chrono::steady_clock::now();
+    RunResult run = machine.Run("fchba-emulex", {"/d", "report.xml"});
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+    const std::string console =
+        kStart + (row.prepared ? "done\nGenerating self-discovery XML...done.\n" : "FAILED!\n");
+    EXPECT_EQ(run.out, console) << run.err;
+    EXPECT_EQ(run.exit_code, row.prepared ? 3 : 7);
+    EXPECT_EQ(machine.Log(), console);
+    EXPECT_EQ(EmulexCalls(machine), row.calls);
+    EXPECT_EQ(machine.Exists("work/report.xml"), row.prepared);
+    if (row.prepared) {
+      EXPECT_EQ(ReportDevices(machine.ReadFile("work/report.xml")), std::vector<std::string>{kFirstDevice});
+    }
   }
 }
 

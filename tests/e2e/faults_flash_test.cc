@@ -122,6 +122,15 @@ void EmulexMachine(SimulatedMachine& machine) {
                  "HBA=LPx-1000, PCI ID=F100, VID=10DF, SSID=F1, SVID=10DF, Firmware=US201A11, Boot Code=UU503A8\n");
 }
 
+// The Emulex kit runs from a folder the run makes for itself: expected
+// texts name its script by this stand-in, read off the machine afterwards.
+const std::string kKitScript = "<kit script>";
+std::string WithKitScript(std::string text, const SimulatedMachine& machine) {
+  const size_t at = text.find(kKitScript);
+  if (at != std::string::npos) text.replace(at, kKitScript.size(), "'" + EmulexScriptPath(machine) + "'");
+  return text;
+}
+
 // What the engine was called with, one line per call.
 std::string EngineCalls(const SimulatedMachine& machine, const std::string& program) {
   const std::string file = program == "fchba-emulex" ? "work/elxflash-calls.txt" : "work/engine-calls";
@@ -143,7 +152,7 @@ TEST(FaultTable, FlashWithALogThatCannotBeWritten) {
       kLogError + "flashed\n" + kEnd;
   const std::string kEmulexFlash =
       texts({"Preparing the Emulex Kit...", "done\n", "Performing flash -- DO NOT INTERRUPT!\n",
-             "Executing flash engine: ", "./elxflashStandalone*/lx/elxflash.sh  /update", "\n"}) +
+             "Executing flash engine: ", kKitScript + "  /update", "\n"}) +
       kLogError + "elxflash kit-1: flashing\n" + kEnd;
 
   const UnwritableLog kRows[] = {
@@ -169,7 +178,7 @@ TEST(FaultTable, FlashWithALogThatCannotBeWritten) {
     row.install(machine);
     BoundedResult run = RunBounded(machine, row.program, row.args, std::chrono::seconds(60));
     EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(run.out, row.out);
+    EXPECT_EQ(run.out, WithKitScript(row.out, machine));
     if (row.errChecked) {
       EXPECT_EQ(run.err, row.err);
     }

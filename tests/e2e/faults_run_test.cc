@@ -4,6 +4,11 @@
 // and the victim adapter, both healthy.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -119,6 +124,129 @@ TEST(FaultTable, CatalogueLogAndReportFaults) {
     if (row.reportSaved) {
       EXPECT_EQ(ReportDevices(machine.ReadFile("work/report.xml")), row.devices);
     }
+  }
+}
+
+void MakeFifo(SimulatedMachine& machine, const std::string& path) {
+  std::filesystem::create_directories(std::filesystem::path(machine.HostPath(path)).parent_path());
+  ASSERT_EQ(mkfifo(machine.HostPath(path).c_str(), 0644), 0);
+}
+
+void MakeLink(SimulatedMachine& machine, const std::string& path, const std::string& target) {
+  std::filesystem::create_directories(std::filesystem::path(machine.HostPath(path)).parent_path());
+  std::filesystem::remove(machine.HostPath(path));
+  std::filesystem::create_symlink(target, machine.HostPath(path));
+}
+
+bool IsFifo(const SimulatedMachine& machine, const std::string& path) {
+  return std::filesystem::is_fifo(machine.HostPath(path));
+}
+
+// The names in the working folder: a failed report leaves no file behind.
+std::vector<std::string> WorkFiles(const SimulatedMachine& machine) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(machine.HostPath("work/"))) {
+    names.push_back(entry.path().filename());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct PathFault {
+  const char* label;
+  std::function<void(SimulatedMachine&)> install;
+  std::string console;
+  int exitCode;
+  std::function<void(const SimulatedMachine&)> check;  // the files afterwards
+  std::vector<std::string> args = {"/d", "report.xml"};
+  // Runs the executable under a shell that sets limits first ("" : none).
+  std::string limits = "";
+};
+
+// Files that are not what they should be (FIFOs, links, endless devices,
+// files too large to be real) and a report that cannot be written whole:
+// no run blocks, reads without bound or leaves a file half written.
+TEST(FaultTable, OddFilesAtTheRunsPaths) {
+  const std::string W = kWitnessDevice, V = kVictimDevice;
+  const std::string kReportDone = kRunStart + "Generating self-discovery XML...done.\n";
+  const std::string kReportFailed = kRunStart + "Generating self-discovery XML...FAILED!\n";
+  const std::string kNoAdapters = kRunStart + "WARNING! : No supported adapters found.\n";
+  const std::vector<std::string> kMachineFiles = {"reference.xml"};
+  auto reportHolds = [](std::vector<std::string> devices) {
+    return [devices](const SimulatedMachine& m) {
+      EXPECT_TRUE(std::filesystem::is_regular_file(m.HostPath("work/report.xml")));
+      EXPECT_EQ(ReportDevices(m.ReadFile("work/report.xml")), devices);
+    };
+  };
+  auto noReport = [](const SimulatedMachine& m) { EXPECT_EQ(WorkFiles(m), std::vector<std::string>{"reference.xml"}); };
+  std::string logFailures;
+  for (const char* text : {kRunBanner.c_str(), "Loading references...", "done.\n", "Performing discovery...\n",
+                           "Generating self-discovery XML...", "done.\n"}) {
+    logFailures += text + std::string(kLogError);
+  }
+  std::string hugeConf = "#" + std::string(1u << 20, '-') + "\n";
+
+  const PathFault kRows[] = {
+      {"catalogue a FIFO", [](SimulatedMachine& m) {
+         std::filesystem::remove(m.HostPath("work/reference.xml"));
+         MakeFifo(m, "work/reference.xml");
+       }, kRunLoading + "FAILED!\n", 7, [](const SimulatedMachine& m) { EXPECT_TRUE(IsFifo(m, "work/reference.xml")); }},
+      {"log a FIFO", [](SimulatedMachine& m) { MakeFifo(m, "/var/zrk/Component.log"); }, logFailures, 3,
+       reportHolds({W, V})},
+      {"report path a FIFO", [](SimulatedMachine& m) { MakeFifo(m, "work/report.xml"); }, kReportFailed, 7,
+       [](const SimulatedMachine& m) { EXPECT_TRUE(IsFifo(m, "work/report.xml")); }},
+      // A link at the report path is replaced; the file it named is untouched.
+      {"report path a link to another file", [](SimulatedMachine& m) {
+         m.WriteFile("/var/precious", "precious\n", 0600);
+         MakeLink(m, "work/report.xml", "/var/precious");
+       }, kReportDone, 3, [&](const SimulatedMachine& m) {
+         EXPECT_FALSE(std::filesystem::is_symlink(m.HostPath("work/report.xml")));
+         reportHolds({W, V})(m);
+         EXPECT_EQ(m.ReadFile("/var/precious"), "precious\n");
+       }},
+      // Files may grow to 1 KiB only (and the signal is ignored, so writes
+      // fail): the report cannot be written whole, the earlier one stays.
+      {"report too large to be written", [](SimulatedMachine& m) { m.WriteFile("work/report.xml", "earlier\n"); },
+       kReportFailed, 7, [](const SimulatedMachine& m) {
+         EXPECT_EQ(m.ReadFile("work/report.xml"), "earlier\n");
+         EXPECT_EQ(WorkFiles(m), (std::vector<std::string>{"reference.xml", "report.xml"}));
+       }, {"/d", "report.xml"}, "trap '' XFSZ; ulimit -f 1;"},
+      // hba.conf that is endless or beyond 1 MiB counts as unreadable.
+      {"hba.conf linked to /dev/zero", [](SimulatedMachine& m) { MakeLink(m, "/etc/hba.conf", "/dev/zero"); },
+       kNoAdapters, 7, noReport},
+      {"hba.conf beyond 1 MiB", [&](SimulatedMachine& m) {
+         m.WriteFile("/etc/hba.conf", hugeConf + m.ReadFile("/etc/hba.conf"));
+       }, kNoAdapters, 7, noReport},
+      // An endless sysfs file leaves the witness's PCI identity unknown
+      // ("N/A"); its subsystem alone still finds its catalogue device.
+      {"sysfs vendor file linked to /dev/zero", [](SimulatedMachine& m) {
+         MakeLink(m, "/sys/devices/pci0000:00/0000:00:03.0/0000:05:00.0/vendor", "/dev/zero");
+       }, kReportDone, 3, [&](const SimulatedMachine& m) {
+         reportHolds({W, V})(m);
+         EXPECT_EQ(ParseProbeOutput(RunEnumerateProbe(m).out).Field(0, "pciIdText"), "N/A");
+       }},
+  };
+  for (const PathFault& row : kRows) {
+    SCOPED_TRACE(row.label);
+    SimulatedMachine machine;
+    AddHealthyFaultMachine(machine);
+    row.install(machine);
+    auto started = std::chrono::steady_clock::now();
+    RunResult run;
+    if (row.limits.empty()) {
+      run = machine.Run("fchba-qlogic", row.args);
+    } else {
+      std::vector<std::string> args = {"-c", row.limits + " exec \"$0\" \"$@\"", BinaryPath("fchba-qlogic")};
+      args.insert(args.end(), row.args.begin(), row.args.end());
+      run = machine.Run("/bin/bash", args);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+    EXPECT_EQ(run.out, row.console) << run.err;
+    EXPECT_EQ(run.exit_code, row.exitCode);
+    if (!IsFifo(machine, "/var/zrk/Component.log")) {
+      EXPECT_EQ(machine.Log(), row.console);
+    }
+    row.check(machine);
   }
 }
 

@@ -46,6 +46,9 @@ struct Vendor {
   const char* workFile;   // where the engine notes "started" and "finished"
   std::function<std::string(const SimulatedMachine&)> engineCalls;  // one line per flash by the engine
   std::string oneCall;
+  // When the command line names a folder the run makes for itself: reads
+  // it off the machine while the engine works.
+  std::function<std::string(const SimulatedMachine&)> executingNow = nullptr;
 
   std::string Console() const { return start + kFlashWarning + executing + kFlashEnd; }
   std::string Refused() const { return start + kRefused; }
@@ -103,8 +106,8 @@ Vendor Emulex() {
             machine.WriteFile("work/elxflash-work-seconds", std::to_string(workMs / 1000) + "\n");
           },
           kRunStart + kEmulexKitPrepared,
-          "Executing flash engine: ./elxflashStandalone*/lx/elxflash.sh  /update 1>> /var/zrk/Component.log "
-          "2>> /var/zrk/Component.log 3>> /var/zrk/Component.log\n",
+          "",  // read off the machine: the kit is unpacked into a folder of the run's own
+
           "elxflash kit-1: flashing\nelxflash kit-1: progress on stderr\n",
           "",
           "work/elxflash-work.txt",
@@ -115,7 +118,11 @@ Vendor Emulex() {
             }
             return updates;
           },
-          "kit-1 [/update]\n"};
+          "kit-1 [/update]\n",
+          [](const SimulatedMachine& machine) {
+            return "Executing flash engine: '" + EmulexScriptPath(machine) +
+                   "'  /update 1>> /var/zrk/Component.log 2>> /var/zrk/Component.log 3>> /var/zrk/Component.log\n";
+          }};
 }
 
 std::string Work(const SimulatedMachine& machine, const Vendor& vendor) {
@@ -132,7 +139,11 @@ struct Bench {
                                        BackgroundRun::Output output = BackgroundRun::Output::kFiles) {
     return std::make_unique<BackgroundRun>(*session, vendor.program, args, output);
   }
-  bool EngineWorking() { return WaitForFileText(machine, vendor.workFile, "started", kLimit); }
+  bool EngineWorking() {
+    if (!WaitForFileText(machine, vendor.workFile, "started", kLimit)) return false;
+    if (vendor.executingNow) vendor.executing = vendor.executingNow(machine);
+    return true;
+  }
 
   Vendor vendor;
   SimulatedMachine machine;

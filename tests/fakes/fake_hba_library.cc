@@ -5,6 +5,7 @@
 // The configuration is read again at every call, so a test may change it
 // between calls and no state survives an unload.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -56,6 +57,10 @@ struct FakeConfig {
   std::set<std::string> omitted;
   std::string trace;
   bool cache = false;
+  // Entry point -> what it does instead of its work: "crash", "abort",
+  // "exit" (with `exitCodes`) or "hang".
+  std::map<std::string, std::string> misbehaviours;
+  std::map<std::string, int> exitCodes;
   std::vector<FakeAdapter> adapters;
 };
 
@@ -106,6 +111,11 @@ FakeConfig ParseConfigFile() {
     else if (key == "omit") config.omitted.insert(a);
     else if (key == "trace") config.trace = a;
     else if (key == "cache") config.cache = true;
+    else if (key == "crash" || key == "abort" || key == "hang") config.misbehaviours[a] = key;
+    else if (key == "exit") {
+      config.misbehaviours[a] = key;
+      config.exitCodes[a] = static_cast<int>(Number(b, 0));
+    }
     else if (key == "adapter") {
       config.adapters.emplace_back();
       adapter = &config.adapters.back();
@@ -170,6 +180,23 @@ void Trace(const FakeConfig& config, const char* format, ...) {
   std::fclose(file);
 }
 
+// What a vendor library may do to its caller: crash (SIGSEGV), abort
+// (SIGABRT), end the whole process with an exit code, or never return.
+void Misbehave(const FakeConfig& config, const char* point) {
+  auto found = config.misbehaviours.find(point);
+  if (found == config.misbehaviours.end()) return;
+  const std::string& how = found->second;
+  if (how == "crash") {
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = 1;
+  } else if (how == "abort") {
+    std::abort();
+  } else if (how == "exit") {
+    std::exit(config.exitCodes.at(point));
+  }
+  for (;;) pause();  // "hang"
+}
+
 // The status an entry point is asked to fail with for the adapter (or the
 // whole library), 0 when it should succeed.
 long Failure(const FakeConfig& config, const FakeAdapter* adapter, const std::string& point) {
@@ -202,6 +229,7 @@ long AdapterCount(const FakeConfig& config, const std::optional<long>& override)
 HBA_STATUS WriteName(const FakeConfig& config, HBA_UINT32 index, char* name, const char* point) {
   const FakeAdapter* adapter = index < config.adapters.size() ? &config.adapters[index] : nullptr;
   Trace(config, "%s %u", point, index);
+  Misbehave(config, point);
   if (adapter == nullptr) return HBA_STATUS_ERROR_ILLEGAL_INDEX;
   if (long status = Failure(config, adapter, point)) return static_cast<HBA_STATUS>(status);
   if (adapter->nameUnterminated) {
@@ -214,6 +242,7 @@ HBA_STATUS WriteName(const FakeConfig& config, HBA_UINT32 index, char* name, con
 }
 
 HBA_HANDLE Open(const FakeConfig& config, const char* name, const char* point) {
+  Misbehave(config, point);
   const FakeAdapter* adapter = AdapterByName(config, name);
   HBA_HANDLE handle = adapter == nullptr || Failure(config, adapter, point) != 0 ? 0 : adapter->handle;
   Trace(config, "%s %s -> %u", point, name, handle);
@@ -259,12 +288,14 @@ void FillAttributes(const FakeAdapter& adapter, HBA_ADAPTERATTRIBUTES* attribute
 HBA_UINT32 GetVersion() {
   FakeConfig config = ReadConfig();
   Trace(config, "GetVersion");
+  Misbehave(config, "GetVersion");
   return config.version;
 }
 
 HBA_STATUS LoadLibrary() {
   FakeConfig config = ReadConfig();
   Trace(config, "LoadLibrary");
+  Misbehave(config, "LoadLibrary");
   return static_cast<HBA_STATUS>(Failure(config, nullptr, "LoadLibrary"));
 }
 
@@ -276,6 +307,7 @@ HBA_STATUS FreeLibrary() {
 HBA_UINT32 GetNumberOfAdapters() {
   FakeConfig config = ReadConfig();
   Trace(config, "GetNumberOfAdapters");
+  Misbehave(config, "GetNumberOfAdapters");
   return static_cast<HBA_UINT32>(AdapterCount(config, config.count));
 }
 
@@ -288,6 +320,7 @@ void CloseAdapter(HBA_HANDLE handle) { Trace(ReadConfig(), "CloseAdapter %u", ha
 HBA_STATUS GetAdapterAttributes(HBA_HANDLE handle, HBA_ADAPTERATTRIBUTES* attributes) {
   FakeConfig config = ReadConfig();
   Trace(config, "GetAdapterAttributes %u", handle);
+  Misbehave(config, "GetAdapterAttributes");
   const FakeAdapter* adapter = AdapterByHandle(config, handle);
   if (adapter == nullptr) return HBA_STATUS_ERROR_INVALID_HANDLE;
   if (long status = Failure(config, adapter, "GetAdapterAttributes")) return static_cast<HBA_STATUS>(status);
@@ -298,6 +331,7 @@ HBA_STATUS GetAdapterAttributes(HBA_HANDLE handle, HBA_ADAPTERATTRIBUTES* attrib
 HBA_STATUS GetAdapterPortAttributes(HBA_HANDLE handle, HBA_UINT32 portIndex, HBA_PORTATTRIBUTES* attributes) {
   FakeConfig config = ReadConfig();
   Trace(config, "GetAdapterPortAttributes %u %u", handle, portIndex);
+  Misbehave(config, "GetAdapterPortAttributes");
   const FakeAdapter* adapter = AdapterByHandle(config, handle);
   if (adapter == nullptr) return HBA_STATUS_ERROR_INVALID_HANDLE;
   if (long status = Failure(config, adapter, "GetAdapterPortAttributes")) return static_cast<HBA_STATUS>(status);
@@ -326,6 +360,7 @@ HBA_STATUS GetAdapterPortAttributes(HBA_HANDLE handle, HBA_UINT32 portIndex, HBA
 HBA_STATUS GetPortStatistics(HBA_HANDLE handle, HBA_UINT32 portIndex, HBA_PORTSTATISTICS* statistics) {
   FakeConfig config = ReadConfig();
   Trace(config, "GetPortStatistics %u %u", handle, portIndex);
+  Misbehave(config, "GetPortStatistics");
   const FakeAdapter* adapter = AdapterByHandle(config, handle);
   if (adapter == nullptr) return HBA_STATUS_ERROR_INVALID_HANDLE;
   if (long status = Failure(config, adapter, "GetPortStatistics")) return static_cast<HBA_STATUS>(status);
@@ -370,12 +405,16 @@ HBA_STATUS ReadCapacity(HBA_HANDLE h, HBA_WWN, HBA_UINT64, void*, HBA_UINT32, vo
   return Other("ReadCapacity", h);
 }
 
+// Runs when the library is opened, before any entry point.
+__attribute__((constructor)) void OnLoad() { Misbehave(ReadConfig(), "load"); }
+
 }  // namespace
 
 #ifndef FAKE_WITHOUT_HBA_RegisterLibrary
 FAKE_EXPORT HBA_STATUS HBA_RegisterLibrary(HBA_ENTRYPOINTS* table) {
   FakeConfig config = ReadConfig();
   Trace(config, "HBA_RegisterLibrary");
+  Misbehave(config, "HBA_RegisterLibrary");
   if (long status = Failure(config, nullptr, "HBA_RegisterLibrary")) return static_cast<HBA_STATUS>(status);
   HBA_ENTRYPOINTS all = {GetVersion,
                          LoadLibrary,
@@ -424,6 +463,7 @@ FAKE_EXPORT HBA_STATUS HBA_RegisterLibrary(HBA_ENTRYPOINTS* table) {
 FAKE_EXPORT int32_t ZRKFC_LoadLibrary() {
   FakeConfig config = ReadConfig();
   Trace(config, "ZRKFC_LoadLibrary");
+  Misbehave(config, "ZRKFC_LoadLibrary");
   return static_cast<int32_t>(Failure(config, nullptr, "ZRKFC_LoadLibrary"));
 }
 #endif
@@ -432,6 +472,7 @@ FAKE_EXPORT int32_t ZRKFC_LoadLibrary() {
 FAKE_EXPORT int32_t ZRKFC_GetNumberOfAdapters() {
   FakeConfig config = ReadConfig();
   Trace(config, "ZRKFC_GetNumberOfAdapters");
+  Misbehave(config, "ZRKFC_GetNumberOfAdapters");
   return static_cast<int32_t>(AdapterCount(config, config.zrkfcCount));
 }
 #endif
@@ -450,6 +491,7 @@ FAKE_EXPORT HBA_HANDLE ZRKFC_OpenAdapter(char* name) { return Open(ReadConfig(),
 FAKE_EXPORT int32_t ZRKFC_GetAdapterAttributes2(HBA_HANDLE handle, AdapterAttributes2* record) {
   FakeConfig config = ReadConfig();
   Trace(config, "ZRKFC_GetAdapterAttributes2 %u", handle);
+  Misbehave(config, "ZRKFC_GetAdapterAttributes2");
   const FakeAdapter* adapter = AdapterByHandle(config, handle);
   if (adapter == nullptr) return HBA_STATUS_ERROR_INVALID_HANDLE;
   if (long status = Failure(config, adapter, "ZRKFC_GetAdapterAttributes2")) return static_cast<int32_t>(status);

@@ -6,6 +6,7 @@
 #include <cwctype>
 #include <string>
 
+#include "tests/support/fake_emulex_kit.h"
 #include "tests/support/fake_platform.h"
 #include "vendors/emulex_component.h"
 
@@ -35,8 +36,8 @@ bool IsAdapterKey(const std::wstring& key) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fchba::FakePlatform platform;
-  platform.SetCaptureOutput("./elxflashStandalone*/lx/elxflash.sh /q",
-                            std::string(reinterpret_cast<const char*>(data), size));
+  fchba::testing::AddFakeEmulexKit(platform);
+  platform.SetCaptureOutput(fchba::testing::kFakeKitQuery, std::string(reinterpret_cast<const char*>(data), size));
   fchba::ScopedPlatform scoped(platform);
 
   EmulexComp::CComponent component("/dev/null");

@@ -1,10 +1,12 @@
 // /etc/hba.conf from untrusted bytes: the HBA API layer reads it, opens the
 // libraries it lists (none of them exists) and lists adapters.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "discovery/hba_layer_testing.h"
 #include "tests/support/fake_platform.h"
@@ -21,7 +23,12 @@ bool IsPathCharacter(char c) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string contents(reinterpret_cast<const char*>(data), size);
 
-  for (const std::string& line : SplitHbaConfLines(contents)) {
+  // One line per line of the file: what lies beyond 511 characters is
+  // dropped, never read as a line of its own.
+  const std::vector<std::string> lines = SplitHbaConfLines(contents);
+  size_t lineEnds = static_cast<size_t>(std::count(contents.begin(), contents.end(), '\n'));
+  if (lines.size() != lineEnds + (!contents.empty() && contents.back() != '\n' ? 1 : 0)) std::abort();
+  for (const std::string& line : lines) {
     if (line.size() > 511) std::abort();
     HbaConfLine parsed = ParseHbaConfLine(line);
     if (!parsed.accepted) continue;

@@ -21,7 +21,8 @@ class ScriptedPlatform : public fchba::Platform {
 
   int RunShell(const std::string&) override { return 0; }
   int RunInOwnSession(const std::string&, const std::function<void(int)>&) override { return 0; }
-  bool CaptureShell(const std::string& command, std::string* output) override {
+  bool CaptureShell(const std::string& command, std::string* output, size_t, int* waitStatus) override {
+    if (waitStatus != nullptr) *waitStatus = 0;
     if (command.rfind("find ", 0) == 0) {
       *output = search;
     } else if (command.find("| grep") != std::string::npos) {
@@ -32,7 +33,12 @@ class ScriptedPlatform : public fchba::Platform {
     return true;
   }
   bool PathExists(const std::string&) override { return true; }
-  bool ReadFile(const std::string&, std::string*) override { return false; }
+  bool IsRegularFile(const std::string&) override { return true; }
+  bool IsDirectory(const std::string&) override { return false; }
+  bool ReadFile(const std::string&, std::string*, size_t) override { return false; }
+  std::string MakePrivateFolder(const std::string&) override { return std::string(); }
+  std::vector<std::string> ListFolder(const std::string&) override { return {}; }
+  void RemoveTree(const std::string&) override {}
   void* OpenLibrary(const std::string&) override { return nullptr; }
   void* FindSymbol(void*, const char*) override { return nullptr; }
   void CloseLibrary(void*) override {}

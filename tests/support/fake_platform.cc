@@ -22,24 +22,57 @@ int FakePlatform::RunInOwnSession(const std::string& command, const std::functio
   return found == shell_status_.end() ? 0 : found->second;
 }
 
-bool FakePlatform::CaptureShell(const std::string& command, std::string* output) {
+bool FakePlatform::CaptureShell(const std::string& command, std::string* output, size_t limit, int* waitStatus) {
   captured_commands_.push_back(command);
+  output->clear();
+  if (waitStatus != nullptr) {
+    auto status = capture_status_.find(command);
+    *waitStatus = status == capture_status_.end() ? 0 : status->second;
+  }
   if (std::find(capture_fails_.begin(), capture_fails_.end(), command) != capture_fails_.end()) {
+    if (waitStatus != nullptr) *waitStatus = -1;
     return false;
   }
   auto found = capture_output_.find(command);
-  *output = found == capture_output_.end() ? std::string() : found->second;
+  if (found == capture_output_.end()) return true;
+  if (found->second.size() > limit) return false;
+  *output = found->second;
   return true;
 }
 
 bool FakePlatform::PathExists(const std::string& path) { return paths_.count(path) != 0; }
 
-bool FakePlatform::ReadFile(const std::string& path, std::string* contents) {
+bool FakePlatform::IsRegularFile(const std::string& path) {
+  return paths_.count(path) != 0 && directories_.count(path) == 0;
+}
+
+bool FakePlatform::IsDirectory(const std::string& path) { return directories_.count(path) != 0; }
+
+bool FakePlatform::ReadFile(const std::string& path, std::string* contents, size_t limit) {
   auto found = files_.find(path);
-  if (found == files_.end()) return false;
+  if (found == files_.end() || found->second.size() > limit) return false;
   *contents = found->second;
   return true;
 }
+
+std::string FakePlatform::MakePrivateFolder(const std::string&) {
+  if (!private_folder_.empty()) AddDirectory(private_folder_);
+  return private_folder_;
+}
+
+std::vector<std::string> FakePlatform::ListFolder(const std::string& path) {
+  // The paths a test added directly below the folder, sorted (the map is).
+  std::vector<std::string> names;
+  const std::string prefix = path == "." ? "" : path + "/";
+  for (const auto& [known, unused] : paths_) {
+    if (known.compare(0, prefix.size(), prefix) != 0) continue;
+    std::string rest = known.substr(prefix.size());
+    if (!rest.empty() && rest.find('/') == std::string::npos) names.push_back(rest);
+  }
+  return names;
+}
+
+void FakePlatform::RemoveTree(const std::string& path) { removed_trees_.push_back(path); }
 
 void* FakePlatform::OpenLibrary(const std::string& path) {
   opened_libraries_.push_back(path);

@@ -29,7 +29,12 @@ class FakePlatform : public Platform {
     capture_output_[command] = output;
   }
   void SetCaptureFails(const std::string& command) { capture_fails_.push_back(command); }
+  void SetCaptureStatus(const std::string& command, int wait_status) { capture_status_[command] = wait_status; }
   void AddPath(const std::string& path) { paths_[path] = true; }
+  void AddDirectory(const std::string& path) {
+    paths_[path] = true;
+    directories_[path] = true;
+  }
   void AddFile(const std::string& path, const std::string& contents) {
     files_[path] = contents;
     paths_[path] = true;
@@ -49,12 +54,21 @@ class FakePlatform : public Platform {
   const std::vector<std::string>& opened_libraries() const { return opened_libraries_; }
   int open_library_count() const { return open_count_; }
 
+  // The name MakePrivateFolder hands out next ("" makes it fail).
+  void SetPrivateFolder(const std::string& path) { private_folder_ = path; }
+  const std::vector<std::string>& removed_trees() const { return removed_trees_; }
+
   // Platform.
   int RunShell(const std::string& command) override;
   int RunInOwnSession(const std::string& command, const std::function<void(int)>& everySecond) override;
-  bool CaptureShell(const std::string& command, std::string* output) override;
+  bool CaptureShell(const std::string& command, std::string* output, size_t limit, int* waitStatus) override;
   bool PathExists(const std::string& path) override;
-  bool ReadFile(const std::string& path, std::string* contents) override;
+  bool IsRegularFile(const std::string& path) override;
+  bool IsDirectory(const std::string& path) override;
+  bool ReadFile(const std::string& path, std::string* contents, size_t limit) override;
+  std::string MakePrivateFolder(const std::string& prefix) override;
+  std::vector<std::string> ListFolder(const std::string& path) override;
+  void RemoveTree(const std::string& path) override;
   void* OpenLibrary(const std::string& path) override;
   void* FindSymbol(void* library, const char* name) override;
   void CloseLibrary(void* library) override;
@@ -64,6 +78,10 @@ class FakePlatform : public Platform {
   std::map<std::string, int> session_seconds_;
   std::map<std::string, std::string> capture_output_;
   std::vector<std::string> capture_fails_;
+  std::map<std::string, int> capture_status_;
+  std::map<std::string, bool> directories_;
+  std::string private_folder_ = "fchba-kit-FAKE01";
+  std::vector<std::string> removed_trees_;
   std::map<std::string, bool> paths_;
   std::map<std::string, std::string> files_;
   std::map<std::string, FakeLibrary> libraries_;

@@ -12,6 +12,9 @@
 #                         appending "started" to elxflash-work.txt before
 #                         and "finished" after, so a cut-short update lacks
 #                         "finished"
+#   elxflash-script.txt   the path the script was run by ($0) and its
+#                         permissions in octal, one line each, rewritten at
+#                         every call
 # The kit's label is the first line of kit-label beside the script.
 kit_dir=$(dirname "$0")
 label=$(head -n 1 "$kit_dir/kit-label" 2>/dev/null || echo unlabelled)
@@ -21,6 +24,7 @@ label=$(head -n 1 "$kit_dir/kit-label" 2>/dev/null || echo unlabelled)
   for argument in "$@"; do printf ' [%s]' "$argument"; done
   printf '\n'
 } >> elxflash-calls.txt
+printf '%s\n%s\n' "$0" "$(stat -c %a "$0")" > elxflash-script.txt
 
 if [ "$1" = "/q" ]; then
   [ -f elxflash-query.txt ] && cat elxflash-query.txt
