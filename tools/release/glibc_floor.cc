@@ -98,6 +98,10 @@ FCHBA_HIDDEN int __wrap_lstat(const char* path, struct stat* buffer) noexcept {
 FCHBA_HIDDEN int __wrap_fstat(int fd, struct stat* buffer) noexcept {
   return fchba_old_fxstat(kStatVersion, fd, buffer);
 }
+// On x86_64 the 64-bit forms are the same functions.
+FCHBA_HIDDEN int __wrap_stat64(const char* path, struct stat* buffer) noexcept { return __wrap_stat(path, buffer); }
+FCHBA_HIDDEN int __wrap_lstat64(const char* path, struct stat* buffer) noexcept { return __wrap_lstat(path, buffer); }
+FCHBA_HIDDEN int __wrap_fstat64(int fd, struct stat* buffer) noexcept { return __wrap_fstat(fd, buffer); }
 
 // libstdc++ asks whether the process is single-threaded to skip atomic
 // operations; "never" is always correct.

@@ -11,7 +11,7 @@ option(FCHBA_PORTABLE "Build executables that run on glibc 2.17 with their own C
 
 # What the static runtime and the start file reference at versions newer than
 # 2.17: each X goes to __wrap_X of glibc_floor.cc (or glibc_floor_start.cc).
-set(FCHBA_GLIBC_WRAPPED stat lstat fstat __libc_single_threaded __pthread_key_create pthread_key_create
+set(FCHBA_GLIBC_WRAPPED stat lstat fstat stat64 lstat64 fstat64 __libc_single_threaded __pthread_key_create pthread_key_create
     pthread_key_delete pthread_getspecific pthread_setspecific pthread_once pthread_rwlock_rdlock
     pthread_rwlock_wrlock pthread_rwlock_unlock getentropy arc4random _dl_find_object)
 
