@@ -78,7 +78,8 @@ for file in "${files[@]}"; do
   cp "$file" "$staging/payload/"
   chmod u+rw,go-w "$staging/payload/$(basename "$file")"
 done
-tar -cf "$staging/payload.tar" -C "$staging/payload" --owner=0 --group=0 --numeric-owner --sort=name .
+# The files alone, not their folder: the private folder keeps its own mode.
+(cd "$staging/payload" && tar -cf "$staging/payload.tar" --owner=0 --group=0 --numeric-owner --sort=name -- *)
 
 # The header names the payload's offset in a field of fixed width (blanks
 # after the number), so that filling it in does not move the payload.

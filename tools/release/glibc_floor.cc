@@ -6,6 +6,7 @@
 // oldest version of X or does its work with what glibc 2.17 offers.
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <link.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -53,6 +54,21 @@ namespace {
 // Before glibc 2.33 stat, lstat and fstat were inline wrappers over these,
 // with the structure layout numbered 1 on x86_64.
 constexpr int kStatVersion = 1;
+
+// The fallback of the random sources on kernels without getrandom.
+bool ReadUrandom(unsigned char* bytes, size_t length) {
+  int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  while (length > 0) {
+    ssize_t got = read(fd, bytes, length);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    bytes += got;
+    length -= static_cast<size_t>(got);
+  }
+  close(fd);
+  return length == 0;
+}
 
 struct FoundObject {
   uintptr_t pc;
@@ -126,7 +142,8 @@ FCHBA_HIDDEN int __wrap_pthread_rwlock_wrlock(pthread_rwlock_t* lock) { return f
 FCHBA_HIDDEN int __wrap_pthread_rwlock_unlock(pthread_rwlock_t* lock) { return fchba_old_pthread_rwlock_unlock(lock); }
 
 // std::random_device's sources: the getrandom system call (Linux 3.17) does
-// what both functions do; it has no wrapper in glibc before 2.25.
+// what both functions do; it has no wrapper in glibc before 2.25. Older
+// kernels lack it: then /dev/urandom.
 FCHBA_HIDDEN int __wrap_getentropy(void* buffer, size_t length) {
   if (length > 256) {
     errno = EIO;
@@ -135,10 +152,12 @@ FCHBA_HIDDEN int __wrap_getentropy(void* buffer, size_t length) {
   auto* bytes = static_cast<unsigned char*>(buffer);
   while (length > 0) {
     long got = syscall(SYS_getrandom, bytes, length, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return -1;
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == ENOSYS) {
+      if (ReadUrandom(bytes, length)) return 0;
+      errno = EIO;
     }
+    if (got < 0) return -1;
     bytes += got;
     length -= static_cast<size_t>(got);
   }
@@ -146,7 +165,7 @@ FCHBA_HIDDEN int __wrap_getentropy(void* buffer, size_t length) {
 }
 FCHBA_HIDDEN uint32_t __wrap_arc4random() {
   uint32_t value;
-  if (__wrap_getentropy(&value, sizeof value) != 0) std::abort();  // as glibc does
+  if (__wrap_getentropy(&value, sizeof value) != 0) std::abort();  // as glibc does: it cannot fail
   return value;
 }
 

@@ -39,8 +39,8 @@ actual=$(tail -c +$((payload_offset + 1)) "$self" | sha256sum) || fail "cannot c
 
 private=$(umask 077 && mktemp -d "${TMPDIR:-/tmp}/fchba-package.XXXXXXXX") ||
   fail "cannot create a private folder under ${TMPDIR:-/tmp}"
-tail -c +$((payload_offset + 1)) "$self" | tar -xf - -C "$private" --no-same-owner ||
-  fail "cannot unpack into $private"
+tail -c +$((payload_offset + 1)) "$self" | tar -xf - -C "$private" --no-same-owner &&
+  chmod 700 "$private" || fail "cannot unpack into $private"
 [ -z "$interrupted" ] || exit "$interrupted"
 
 # The options, unchanged but for the path after /d or -d: the component
