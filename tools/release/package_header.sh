@@ -33,6 +33,9 @@ trap 'interrupted=143' TERM
 self=$0
 [ -f "$self" ] && [ -r "$self" ] || fail "cannot read the package itself"
 caller=$(pwd -P) || fail "cannot tell the current folder"
+for tool in tail sha256sum mktemp tar; do
+  command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing"
+done
 
 actual=$(tail -c +$((payload_offset + 1)) "$self" | sha256sum) || fail "cannot check the package"
 [ "${actual%% *}" = "$payload_sha256" ] || fail "the package is damaged (its contents fail their SHA-256 check)"
