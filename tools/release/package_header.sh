@@ -13,6 +13,9 @@ payload_sha256=@PAYLOAD_SHA256@
 payload_offset=@PAYLOAD_OFFSET@
 
 fail() {
+  # A step cut short by a signal (Ctrl-C reaches its commands too) is no
+  # damage: end as the signal asked.
+  [ -z "$interrupted" ] || exit "$interrupted"
   echo "$0: $1; nothing was run" >&2
   exit 7
 }
