@@ -1,7 +1,10 @@
-// The single channel for a run's progress: each write is copied to standard
-// output (unless quiet) and appended to the log file, which is opened and
-// closed for every write so that a flash engine may write to the same file
-// in between. Nothing is added to the texts.
+// The single channel for a run's progress: each write is appended to the
+// log file, which is opened and closed for every write so that a flash
+// engine may write to the same file in between, and copied to standard
+// output (unless quiet). Nothing is added to the texts. A write that does
+// not reach the file (open, write or close failing) prints "ERROR : Unable
+// to write to log file" on standard output; a console that fails is
+// ignored.
 #pragma once
 
 #include <string>
@@ -25,6 +28,21 @@ class ComponentLog {
   // The number in decimal, with a leading minus sign when negative.
   ComponentLog& Write(int number);
 
+  // Puts what the log holds, and its name in its folder, on disk (fsync),
+  // so that it survives a power cut. A failure is reported like a failed
+  // write; false then.
+  bool Sync();
+
+  // True when the most recent write did not reach the file.
+  bool LastAppendFailed() const { return lastAppendFailed_; }
+
   std::string path;
   bool quiet = false;  // no console copy; set by /s
+
+ private:
+  bool Append(const std::string& text) const;
+  void Show(const std::string& text) const;
+  void ReportFailure() const;
+
+  bool lastAppendFailed_ = false;
 };

@@ -80,4 +80,37 @@ TEST(ComponentLog, ReportsEveryFailedWriteOnTheConsoleEvenWhenQuiet) {
   }
 }
 
+TEST(ComponentLog, AFailedWriteOrCloseIsReportedLikeAFailedOpen) {
+  const char kError[] = "ERROR : Unable to write to log file\n";
+  // /dev/full opens, but takes nothing: the write, or the flush that
+  // closing does, fails.
+  ComponentLog full("/dev/full");
+  EXPECT_EQ(Console([&] { full.Write("Flash complete [").Write(1); }),
+            std::string("Flash complete [") + kError + "1" + kError);
+  EXPECT_TRUE(full.LastAppendFailed());
+
+  ScratchFolder folder;
+  ComponentLog healthy(folder.Path("Component.log"));
+  Console([&] { healthy.Write("done.\n"); });
+  EXPECT_FALSE(healthy.LastAppendFailed());
+}
+
+TEST(ComponentLog, SyncPutsAHealthyLogOnDiskAndReportsAnyOther) {
+  const char kError[] = "ERROR : Unable to write to log file\n";
+  ScratchFolder folder;
+  ComponentLog healthy(folder.Path("Component.log"));
+  healthy.quiet = true;
+  EXPECT_EQ(Console([&] {
+              healthy.Write("Executing flash engine: ./engine\n");
+              EXPECT_TRUE(healthy.Sync());
+            }),
+            "");
+  std::filesystem::create_directory(folder.Path("folder.log"));
+  for (const std::string& path : {folder.Path("missing/Component.log"), folder.Path("folder.log")}) {
+    ComponentLog broken(path);
+    broken.quiet = true;
+    EXPECT_EQ(Console([&] { EXPECT_FALSE(broken.Sync()); }), kError) << path;
+  }
+}
+
 }  // namespace

@@ -2,7 +2,11 @@
 #include "driver/flash_engine.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <functional>
+
+#include "driver/flash_progress.h"
 #include "platform/platform.h"
 
 namespace {
@@ -34,13 +38,27 @@ std::string EngineLogRedirections(const std::string& logPath) {
   return " 1>> " + target + " 2>> " + target + " 3>> " + target;
 }
 
-int RunFlashEngine(ComponentLog& log, const std::string& command, const std::string& engineFile,
+int RunFlashEngine(ComponentLog& log, const std::string& command, const std::string& engineFile, int expectedSeconds,
                    LoggedCommand logged) {
   fchba::Platform& platform = fchba::CurrentPlatform();
-  const std::string redirected = command + EngineLogRedirections(log.path);
-  log.Write("Executing flash engine: ").Write(logged == LoggedCommand::kWithRedirections ? redirected : command).Write("\n");
+  // A log the run cannot write would keep the engine from starting at all:
+  // the shell fails on its redirections. The engine's output then goes
+  // where the run's own goes.
+  const bool toLog = !log.LastAppendFailed();
+  const std::string run = toLog ? command + EngineLogRedirections(log.path) : command;
+  log.Write("Executing flash engine: ").Write(logged == LoggedCommand::kWithRedirections ? run : command).Write("\n");
+  log.Sync();
   if (!engineFile.empty()) platform.RunShell("chmod 755 ./" + engineFile);
-  const int exitCode = EngineExitCode(platform.RunShell(redirected));
+
+  // Not over the engine's own output on the console.
+  ProgressLine progress(STDERR_FILENO, expectedSeconds);
+  std::function<void(int)> everySecond;
+  if (toLog && isatty(STDERR_FILENO)) {
+    progress.Show(0);
+    everySecond = [&progress](int seconds) { progress.Show(seconds); };
+  }
+  const int exitCode = EngineExitCode(platform.RunInOwnSession(run, everySecond));
+  progress.Clear();
   log.Write("Flash Engine exit code: ").Write(exitCode).Write("\n");
   return exitCode;
 }

@@ -10,14 +10,22 @@
 // the command with its redirections (the Emulex kit's line).
 enum class LoggedCommand { kBare, kWithRedirections };
 
-// Logs "Executing flash engine: " and the command, makes ./engineFile
-// executable ("chmod 755", as the engine may have lost its mode bits in
-// unpacking; skipped when engineFile is empty because the vendor prepared
-// the engine itself; its status is not examined: the run's own status
-// tells), runs the command through the shell with the engine's three output
-// streams appended to the log's file, and logs "Flash Engine exit code: N".
-// Returns N (EngineExitCode).
-int RunFlashEngine(ComponentLog& log, const std::string& command, const std::string& engineFile,
+// Logs "Executing flash engine: " and the command, and puts the log up to
+// that line on disk (fsync), so that after a power cut the log shows that a
+// flash began. Makes ./engineFile executable ("chmod 755", as the engine may
+// have lost its mode bits in unpacking; skipped when engineFile is empty
+// because the vendor prepared the engine itself; its status is not
+// examined: the run's own status tells). Runs the command through the shell
+// in a session of its own, so that signals sent to the run's process group
+// never reach it, with the engine's three output streams appended to the
+// log's file; when the log's last write failed, the engine's output goes to
+// the run's own standard output and error instead (the shell could not open
+// the log for it), and the logged command is the one that runs. While the
+// engine works and standard error is a terminal (and not the engine's),
+// the progress line shows the time elapsed against expectedSeconds
+// (ExpectedFlashSeconds). Logs "Flash Engine exit code: N" and returns N
+// (EngineExitCode).
+int RunFlashEngine(ComponentLog& log, const std::string& command, const std::string& engineFile, int expectedSeconds,
                    LoggedCommand logged = LoggedCommand::kBare);
 
 // What is appended to a flash command: the engine's streams 1, 2 and 3
@@ -26,7 +34,7 @@ int RunFlashEngine(ComponentLog& log, const std::string& command, const std::str
 // with characters the shell would read is quoted.
 std::string EngineLogRedirections(const std::string& logPath);
 
-// The exit code of a command run through system(): its exit status; 128
+// The exit code of a command run through the shell: its exit status; 128
 // plus the signal number when the shell or the engine was ended by a signal
 // (as a shell reports a killed child, so a killed flash never reads as a
 // completed one); 255 when no shell could be started (wait status -1).

@@ -3,6 +3,8 @@
 // FCHBA_VENDOR_BROCADE.
 #include <cstdio>
 
+#include "driver/flash_signals.h"
+
 #if defined(FCHBA_VENDOR_QLOGIC)
 #include "vendors/qlogic_component.h"
 using Component = QLogicComp::CComponent;
@@ -17,6 +19,7 @@ using Component = BrocadeComp::CComponent;
 #endif
 
 int main(int argc, char* argv[]) {
+  DropBrokenPipeSignals();  // a console that goes away must not end the run
   Component component;  // creates the log folder and file
   switch (component.ParseCommandLine(argc, argv)) {
     case 0:

@@ -1,6 +1,9 @@
 // The run sequence (see run_sequence.h).
 #include "driver/run_sequence.h"
 
+#include "driver/flash_lock.h"
+#include "driver/flash_signals.h"
+
 int RunSequence(CBaseCmp& component) {
   ComponentLog& log = component.log;
   log.Write("---------------------------------------------------\n").Write("Loading references...");
@@ -35,6 +38,23 @@ int RunSequence(CBaseCmp& component) {
     return kResultNothingDone;
   }
 
+  // From here until its outcome is logged, nothing may cut the flash short
+  // (the engine runs in a session of its own), and no other run may flash
+  // the same adapters meanwhile.
+  StopSignalShield shield;
+  FlashLock lock;
+  const std::string lockPath = FlashLockPathFor(log.path);
+  switch (lock.Acquire(lockPath)) {
+    case FlashLock::Outcome::kBusy:
+      log.Write("ERROR! : Another flash is in progress.\n");
+      return kResultFailed;
+    case FlashLock::Outcome::kUnavailable:
+      // Without the lock, one flash at a time cannot be promised.
+      log.Write("ERROR! : Unable to lock " + lockPath + ".\n");
+      return kResultFailed;
+    case FlashLock::Outcome::kHeld:
+      break;
+  }
   log.Write("Performing flash -- DO NOT INTERRUPT!\n");
   int result = component.Flash();
   log.Write("Flash complete [").Write(result).Write("]\n");

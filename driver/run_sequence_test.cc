@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <stdio_ext.h>
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "driver/base_component.h"
+#include "driver/flash_lock.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/run_console.h"
 #include "tests/support/test_support.h"
@@ -214,6 +216,57 @@ TEST_F(RunWithCatalogue, ShowsTheFlashWarningBeforeTheEngineStarts) {
   std::string console = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(component.unflushedBytes, 0u);
   EXPECT_NE(console.find("Performing flash -- DO NOT INTERRUPT!\n"), std::string::npos);
+}
+
+TEST_F(RunWithCatalogue, RefusesToFlashWhileAnotherRunHoldsTheLock) {
+  ScriptedComponent component(folder.Path("run.log"));
+  component.deviceActions = {{L"upgrade"}};
+  FlashLock other;
+  ASSERT_EQ(other.Acquire(folder.Path("flash.lock")), FlashLock::Outcome::kHeld);
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(component.Run(), 7);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            kRunLoading + Loaded("ERROR! : Another flash is in progress.\n"));
+  EXPECT_EQ(component.flashCalls, 0);
+}
+
+TEST_F(RunWithCatalogue, RefusesToFlashWithoutALockFile) {
+  ScriptedComponent component(folder.Path("run.log"));
+  component.deviceActions = {{L"upgrade"}};
+  // Never followed: a link cannot make the run lock (or create) another file.
+  std::filesystem::create_symlink(folder.Path("elsewhere"), folder.Path("flash.lock"));
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(component.Run(), 7);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            kRunLoading + Loaded("ERROR! : Unable to lock " + folder.Path("flash.lock") + ".\n"));
+  EXPECT_EQ(component.flashCalls, 0);
+  EXPECT_FALSE(std::filesystem::exists(folder.Path("elsewhere")));
+}
+
+TEST_F(RunWithCatalogue, StopSignalsDuringTheFlashChangeNothingAndTheLockIsFreedAfterwards) {
+  struct Probe : ScriptedComponent {
+    using ScriptedComponent::ScriptedComponent;
+    int Flash() override {
+      for (int signal : {SIGHUP, SIGINT, SIGTERM, SIGQUIT}) raise(signal);
+      FlashLock second;
+      lockedMeanwhile = second.Acquire(lockPath) == FlashLock::Outcome::kBusy;
+      return ScriptedComponent::Flash();
+    }
+    std::string lockPath;
+    bool lockedMeanwhile = false;
+  } component(folder.Path("run.log"));
+  component.deviceActions = {{L"upgrade"}};
+  component.lockPath = folder.Path("flash.lock");
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(component.Run(), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), kRunLoading + Flashed(1));
+  EXPECT_TRUE(component.lockedMeanwhile);
+  FlashLock after;
+  EXPECT_EQ(after.Acquire(folder.Path("flash.lock")), FlashLock::Outcome::kHeld);
+  // Outside the flash, a stop signal has its usual effect again.
+  struct sigaction now;
+  sigaction(SIGTERM, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
 struct SummaryCase {

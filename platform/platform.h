@@ -1,8 +1,10 @@
 // The narrow seam between the program and the operating system: shell
-// commands, existence tests, whole-file reads and dynamic loading. The
+// commands (a flash engine's in a session of its own), existence tests,
+// whole-file reads and dynamic loading. The
 // executables use the real implementation; unit tests install a fake.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace fchba {
@@ -14,6 +16,14 @@ class Platform {
   // Runs the command through the shell (system()) and returns the raw wait
   // status, -1 when no shell could be started.
   virtual int RunShell(const std::string& command) = 0;
+
+  // Runs the command through /bin/sh -c in a session of its own, so that
+  // signals sent to the caller's process group (a terminal that closes, an
+  // interrupt key, a stop request) never reach it, and waits for it to end.
+  // While it works, everySecond (when given) is called about once a second
+  // with the whole seconds elapsed. Returns the raw wait status, -1 when it
+  // could not be started.
+  virtual int RunInOwnSession(const std::string& command, const std::function<void(int)>& everySecond) = 0;
 
   // Runs the command through the shell (popen, read mode) and stores every
   // byte it writes to standard output, NUL bytes included. False when the

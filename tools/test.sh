@@ -10,8 +10,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# util-linux (nsenter) and bsdutils (script): overlapping runs on one
+# simulated machine and a pseudo-terminal in the flash safety tests;
+# man-db and groff-base: the manual page's check; binutils: the audit.
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev
-          zip unzip clang libclang-rt-14-dev valgrind libpcre2-dev
+          zip unzip clang libclang-rt-14-dev valgrind libpcre2-dev util-linux bsdutils
           man-db groff-base binutils)
 missing=()
 for package in "${packages[@]}"; do

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "driver/flash_engine.h"
+#include "driver/flash_progress.h"
 #include "regex/matcher.h"
 #include "regex/pattern.h"
 #include "vendors/boot_rom_device.h"
@@ -37,7 +38,7 @@ int CComponent::Flash() {
   command += "bfa_boot_fw";
   command += " -a";
   if (force) command += " force";
-  return RunFlashEngine(log, command, "bcu") == 0 ? kResultFlashed : kResultFailed;
+  return RunFlashEngine(log, command, "bcu", ExpectedFlashSeconds(report, force)) == 0 ? kResultFlashed : kResultFailed;
 }
 
 }  // namespace BrocadeComp

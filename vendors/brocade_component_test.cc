@@ -74,7 +74,8 @@ TEST(BrocadeFlash, RunsBcuWithForceOnlyWhenForcedAndSucceedsOnlyOnZero) {
     component.force = c.force;
     component.silent = c.silent;
     EXPECT_EQ(component.Flash(), c.result);
-    EXPECT_EQ(platform.shell_commands(), (std::vector<std::string>{"chmod 755 ./bcu", command}));
+    EXPECT_EQ(platform.shell_commands(), (std::vector<std::string>{"chmod 755 ./bcu"}));
+    EXPECT_EQ(platform.session_commands(), (std::vector<std::string>{command}));
     EXPECT_EQ(folder.Read("log"), "Executing flash engine: " + std::string(c.command) +
                                       "\nFlash Engine exit code: " + std::to_string(c.exitCode) + "\n");
   }

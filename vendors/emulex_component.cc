@@ -4,6 +4,7 @@
 
 #include "driver/command.h"
 #include "driver/flash_engine.h"
+#include "driver/flash_progress.h"
 #include "driver/text.h"
 #include "driver/versions.h"
 #include "platform/platform.h"
@@ -135,7 +136,8 @@ int CComponent::Flash() {
   std::string command = kScript;
   command += force ? " /f" : " /update";
   // No chmod (no engine file): PrepareKit has made the script executable.
-  return ResultForEngineExitCode(RunFlashEngine(log, command, "", LoggedCommand::kWithRedirections));
+  return ResultForEngineExitCode(RunFlashEngine(log, command, "", ExpectedFlashSeconds(report, force),
+                                                LoggedCommand::kWithRedirections));
 }
 
 }  // namespace EmulexComp

@@ -207,7 +207,8 @@ TEST_F(EmulexComponentTest, FlashRunsTheScriptAndMapsItsExitCode) {
         std::string(c.force ? kForce : kUpdate) + EngineLogRedirections(scratch.Path("Component.log"));
     platform.SetShellStatus(command, c.waitStatus);
     EXPECT_EQ(component.Flash(), c.result) << c.waitStatus;
-    EXPECT_EQ(platform.shell_commands(), std::vector<std::string>{command}) << c.waitStatus;
+    EXPECT_TRUE(platform.shell_commands().empty()) << c.waitStatus;
+    EXPECT_EQ(platform.session_commands(), std::vector<std::string>{command}) << c.waitStatus;
     EXPECT_EQ(scratch.Read("Component.log"), "Executing flash engine: " + command +
                                                  "\nFlash Engine exit code: " + std::to_string(c.engineCode) +
                                                  "\n")

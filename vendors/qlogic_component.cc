@@ -2,6 +2,7 @@
 
 #include "driver/catalogue_match.h"
 #include "driver/flash_engine.h"
+#include "driver/flash_progress.h"
 #include "vendors/boot_rom_device.h"
 
 namespace QLogicComp {
@@ -31,7 +32,7 @@ int CComponent::Flash() {
   std::string command = "./orvaqlafwupdate";
   if (silent) command += " /s";
   if (force) command += " /f";
-  return ResultForEngineExitCode(RunFlashEngine(log, command, "orvaqlafwupdate"));
+  return ResultForEngineExitCode(RunFlashEngine(log, command, "orvaqlafwupdate", ExpectedFlashSeconds(report, force)));
 }
 
 int ResultForEngineExitCode(int exitCode) {

@@ -104,9 +104,9 @@ TEST(QLogicFlash, PassesSilentBeforeForceAndAppendsTheStreamsToTheLog) {
     component.silent = c.silent;
     component.force = c.force;
     EXPECT_EQ(component.Flash(), 1) << c.command;
-    const std::vector<std::string> expected = {"chmod 755 ./orvaqlafwupdate",
-                                               std::string(c.command) + EngineLogRedirections(folder.Path("log"))};
-    EXPECT_EQ(platform.shell_commands(), expected);
+    EXPECT_EQ(platform.shell_commands(), std::vector<std::string>{"chmod 755 ./orvaqlafwupdate"});
+    EXPECT_EQ(platform.session_commands(),
+              std::vector<std::string>{std::string(c.command) + EngineLogRedirections(folder.Path("log"))});
     EXPECT_EQ(folder.Read("log"),
               "Executing flash engine: " + std::string(c.command) + "\nFlash Engine exit code: 0\n");
   }
@@ -148,7 +148,7 @@ TEST(QLogicFlash, RunsTheEngineEvenWhenChmodFails) {
   QLogicComp::CComponent component(folder.Path("log"));
   component.log.quiet = true;
   EXPECT_EQ(component.Flash(), 1);
-  EXPECT_EQ(platform.shell_commands().size(), 2u);
+  EXPECT_EQ(platform.session_commands().size(), 1u);
 }
 
 }  // namespace

@@ -49,5 +49,16 @@ void AddHealthyFaultMachine(SimulatedMachine& machine);
 // One line per device of the report: "product_id active_version action".
 std::vector<std::string> ReportDevices(const std::string& reportXml);
 
+// What a run prints after each text that did not reach the log.
+inline const char kLogError[] = "ERROR : Unable to write to log file\n";
+
+// The texts as a run prints them when none of them reaches the log: each
+// followed by kLogError.
+inline std::string UnloggedTexts(const std::vector<std::string>& texts) {
+  std::string console;
+  for (const std::string& text : texts) console += text + kLogError;
+  return console;
+}
+
 // What every run prints first once the catalogue has loaded.
 }  // namespace fchba::testing

@@ -13,7 +13,6 @@
 namespace fchba::testing {
 namespace {
 
-const char kLogError[] = "ERROR : Unable to write to log file\n";
 
 struct RunFault {
   const char* label;
@@ -79,11 +78,9 @@ TEST(FaultTable, CatalogueLogAndReportFaults) {
   auto catalogue = [](std::string text) {
     return [text](SimulatedMachine& machine) { machine.WriteFile("work/reference.xml", text); };
   };
-  std::string logFailures;
-  for (const char* text : {kRunBanner.c_str(), "Loading references...", "done.\n", "Performing discovery...\n",
-                           "Generating self-discovery XML...", "done.\n"}) {
-    logFailures += text + std::string(kLogError);
-  }
+  const std::string logFailures = UnloggedTexts({kRunBanner, "Loading references...", "done.\n",
+                                                 "Performing discovery...\n", "Generating self-discovery XML...",
+                                                 "done.\n"});
 
   const RunFault kRows[] = {
       {"catalogue an empty file", catalogue(""), kReport, kLoadFailed, 7, true, false, {}},

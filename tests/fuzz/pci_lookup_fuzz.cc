@@ -20,6 +20,7 @@ class ScriptedPlatform : public fchba::Platform {
   std::string search, confirm, read;
 
   int RunShell(const std::string&) override { return 0; }
+  int RunInOwnSession(const std::string&, const std::function<void(int)>&) override { return 0; }
   bool CaptureShell(const std::string& command, std::string* output) override {
     if (command.rfind("find ", 0) == 0) {
       *output = search;

@@ -95,18 +95,8 @@ std::string SimulatedMachine::ReadFile(const std::string& machine_path) const {
 }
 
 RunResult SimulatedMachine::Run(const std::string& program, const std::vector<std::string>& args) const {
-  std::string executable = program.find('/') == std::string::npos ? BinaryPath(program) : program;
   std::vector<std::string> argv_storage = {SourcePath("tests/harness/fchba-sim"), root_, "--"};
-  // FCHBA_E2E_WRAPPER (e.g. "valgrind -q --error-exitcode=99") runs every
-  // executable of the build under a checker; its words go before the
-  // executable.
-  const char* wrapper = std::getenv("FCHBA_E2E_WRAPPER");
-  if (wrapper != nullptr && executable.rfind(BinaryPath(""), 0) == 0) {
-    std::istringstream words(wrapper);
-    for (std::string word; words >> word;) argv_storage.push_back(word);
-  }
-  argv_storage.push_back(executable);
-  argv_storage.insert(argv_storage.end(), args.begin(), args.end());
+  for (std::string& word : ProgramWords(program, args)) argv_storage.push_back(std::move(word));
   std::vector<char*> argv;
   for (auto& arg : argv_storage) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -146,6 +136,22 @@ RunResult SimulatedMachine::Run(const std::string& program, const std::vector<st
   }
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+std::vector<std::string> ProgramWords(const std::string& program, const std::vector<std::string>& args) {
+  std::string executable = program.find('/') == std::string::npos ? BinaryPath(program) : program;
+  std::vector<std::string> words;
+  // FCHBA_E2E_WRAPPER (e.g. "valgrind -q --error-exitcode=99") runs every
+  // executable of the build under a checker; its words go before the
+  // executable.
+  const char* wrapper = std::getenv("FCHBA_E2E_WRAPPER");
+  if (wrapper != nullptr && executable.rfind(BinaryPath(""), 0) == 0) {
+    std::istringstream wrapperWords(wrapper);
+    for (std::string word; wrapperWords >> word;) words.push_back(word);
+  }
+  words.push_back(executable);
+  words.insert(words.end(), args.begin(), args.end());
+  return words;
 }
 
 std::string BinaryPath(const std::string& name) { return std::string(FCHBA_BINARY_DIR) + "/bin/" + name; }

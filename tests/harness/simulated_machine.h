@@ -47,6 +47,11 @@ class SimulatedMachine {
   std::string root_;
 };
 
+// The words that run `program` with `args` as Run does: the executable's
+// path (build/bin/<program> for a bare name), behind the words of
+// $FCHBA_E2E_WRAPPER for an executable of build/bin.
+std::vector<std::string> ProgramWords(const std::string& program, const std::vector<std::string>& args);
+
 // Paths of built artefacts, for tests to copy into machines.
 std::string BinaryPath(const std::string& name);    // build/bin/<name>
 std::string FakeLibraryPath(const std::string& file_name);  // build/lib/<file_name>

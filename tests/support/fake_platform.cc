@@ -12,6 +12,16 @@ int FakePlatform::RunShell(const std::string& command) {
   return found == shell_status_.end() ? 0 : found->second;
 }
 
+int FakePlatform::RunInOwnSession(const std::string& command, const std::function<void(int)>& everySecond) {
+  session_commands_.push_back(command);
+  auto seconds = session_seconds_.find(command);
+  if (everySecond && seconds != session_seconds_.end()) {
+    for (int second = 1; second <= seconds->second; ++second) everySecond(second);
+  }
+  auto found = shell_status_.find(command);
+  return found == shell_status_.end() ? 0 : found->second;
+}
+
 bool FakePlatform::CaptureShell(const std::string& command, std::string* output) {
   captured_commands_.push_back(command);
   if (std::find(capture_fails_.begin(), capture_fails_.end(), command) != capture_fails_.end()) {

@@ -22,6 +22,9 @@ class FakePlatform : public Platform {
   void SetShellStatus(const std::string& command, int wait_status) {
     shell_status_[command] = wait_status;
   }
+  // A command run in its own session works this many seconds: everySecond
+  // is called with 1 to seconds (default none).
+  void SetSessionSeconds(const std::string& command, int seconds) { session_seconds_[command] = seconds; }
   void SetCaptureOutput(const std::string& command, const std::string& output) {
     capture_output_[command] = output;
   }
@@ -40,12 +43,15 @@ class FakePlatform : public Platform {
 
   // What happened.
   const std::vector<std::string>& shell_commands() const { return shell_commands_; }
+  // Commands run in their own session; they answer with SetShellStatus.
+  const std::vector<std::string>& session_commands() const { return session_commands_; }
   const std::vector<std::string>& captured_commands() const { return captured_commands_; }
   const std::vector<std::string>& opened_libraries() const { return opened_libraries_; }
   int open_library_count() const { return open_count_; }
 
   // Platform.
   int RunShell(const std::string& command) override;
+  int RunInOwnSession(const std::string& command, const std::function<void(int)>& everySecond) override;
   bool CaptureShell(const std::string& command, std::string* output) override;
   bool PathExists(const std::string& path) override;
   bool ReadFile(const std::string& path, std::string* contents) override;
@@ -55,6 +61,7 @@ class FakePlatform : public Platform {
 
  private:
   std::map<std::string, int> shell_status_;
+  std::map<std::string, int> session_seconds_;
   std::map<std::string, std::string> capture_output_;
   std::vector<std::string> capture_fails_;
   std::map<std::string, bool> paths_;
@@ -63,6 +70,7 @@ class FakePlatform : public Platform {
   std::map<std::string, std::string> redirects_;
   std::map<void*, bool> real_handles_;
   std::vector<std::string> shell_commands_;
+  std::vector<std::string> session_commands_;
   std::vector<std::string> captured_commands_;
   std::vector<std::string> opened_libraries_;
   int open_count_ = 0;

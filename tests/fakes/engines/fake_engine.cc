@@ -11,12 +11,18 @@
 //   exit N         exits with status N
 //   signal N       ends itself with signal N, whatever the signal's
 //                  disposition was (a shell may start it with SIGINT ignored)
+//   work MS        works for MS milliseconds as a flash would: appends
+//                  "started" to fake-engine.work, sleeps, appends
+//                  "finished". HUP, INT, TERM and QUIT are set to their
+//                  default first, so one that reaches the engine cuts it
+//                  short and "finished" is missing.
 //
 // Without the file, or at its end, it exits with 0.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -30,6 +36,17 @@ void WriteLine(int fd, const std::string& text) {
   if (fcntl(fd, F_GETFD) == -1) return;
   ssize_t written = write(fd, line.data(), line.size());
   (void)written;
+}
+
+void Note(const std::string& text) { std::ofstream("fake-engine.work", std::ios::app) << text << "\n"; }
+
+void Work(int milliseconds) {
+  for (int signal : {SIGHUP, SIGINT, SIGTERM, SIGQUIT}) std::signal(signal, SIG_DFL);
+  Note("started");
+  timespec left = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+  while (nanosleep(&left, &left) != 0) {
+  }
+  Note("finished");
 }
 
 void RecordCall(int argc, char* argv[]) {
@@ -56,6 +73,8 @@ int main(int argc, char* argv[]) {
       WriteLine(3, rest);
     } else if (directive == "exit") {
       return std::atoi(rest.c_str());
+    } else if (directive == "work") {
+      Work(std::atoi(rest.c_str()));
     } else if (directive == "signal") {
       int signal = std::atoi(rest.c_str());
       std::signal(signal, SIG_DFL);

@@ -26,4 +26,10 @@ inline std::string FakeEngineCalls(const SimulatedMachine& machine) {
   return machine.Exists("work/fake-engine.calls") ? machine.ReadFile("work/fake-engine.calls") : std::string();
 }
 
+// What the engine's "work" directives noted, one line each: "started", and
+// "finished" when the work was not cut short.
+inline std::string FakeEngineWork(const SimulatedMachine& machine) {
+  return machine.Exists("work/fake-engine.work") ? machine.ReadFile("work/fake-engine.work") : std::string();
+}
+
 }  // namespace fchba::testing

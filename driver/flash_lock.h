@@ -1,0 +1,35 @@
+// The machine-wide flash lock: one flash at a time on a machine, for every
+// vendor. It is an exclusive flock on a file beside the log, so it dies with
+// its holders: a file left behind by a crash holds nothing back. The
+// descriptor is inherited by the flash engine (it is not close-on-exec), so
+// the lock stays held while the engine works, even when the run itself was
+// killed meanwhile.
+#pragma once
+
+#include <string>
+
+// The lock file for a log at `logPath`: flash.lock in the log's folder
+// (/var/zrk/flash.lock for the real log).
+std::string FlashLockPathFor(const std::string& logPath);
+
+class FlashLock {
+ public:
+  enum class Outcome {
+    kHeld,         // this run holds the lock now
+    kBusy,         // another run (or its engine) holds it
+    kUnavailable,  // the lock file can neither be opened nor created
+  };
+
+  FlashLock() = default;
+  // Gives up this run's hold; an engine that inherited it keeps it until it
+  // ends.
+  ~FlashLock();
+  FlashLock(const FlashLock&) = delete;
+  FlashLock& operator=(const FlashLock&) = delete;
+
+  // Tries once, without waiting.
+  Outcome Acquire(const std::string& path);
+
+ private:
+  int fd_ = -1;
+};

@@ -1,0 +1,72 @@
+#include "driver/flash_lock.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+using fchba::testing::ScratchFolder;
+using Outcome = FlashLock::Outcome;
+
+TEST(FlashLock, LivesBesideTheLog) {
+  EXPECT_EQ(FlashLockPathFor("/var/zrk/Component.log"), "/var/zrk/flash.lock");
+  EXPECT_EQ(FlashLockPathFor("Component.log"), "flash.lock");
+}
+
+TEST(FlashLock, OneHolderAtATimeAndAFileLeftBehindHoldsNothingBack) {
+  ScratchFolder folder;
+  const std::string path = folder.Path("flash.lock");
+  folder.Write("flash.lock", "left by a crashed run\n");
+  {
+    FlashLock first;
+    ASSERT_EQ(first.Acquire(path), Outcome::kHeld);
+    FlashLock second;
+    EXPECT_EQ(second.Acquire(path), Outcome::kBusy);
+  }
+  FlashLock third;
+  EXPECT_EQ(third.Acquire(path), Outcome::kHeld);
+  EXPECT_EQ(folder.Read("flash.lock"), "left by a crashed run\n");
+}
+
+TEST(FlashLock, AnEngineKeepsItHeldThroughItsOwnRedirections) {
+  ScratchFolder folder;
+  const std::string path = folder.Path("flash.lock");
+  pid_t engine;
+  {
+    FlashLock run;
+    ASSERT_EQ(run.Acquire(path), Outcome::kHeld);
+    engine = fork();
+    ASSERT_GE(engine, 0);
+    if (engine == 0) {
+      // As an engine's command line does: descriptors 0 to 3 replaced.
+      execl("/bin/sh", "sh", "-c", "exec sleep 30 0</dev/null 1>/dev/null 2>/dev/null 3>/dev/null", nullptr);
+      _exit(127);
+    }
+  }
+  // The run let go; its engine has not.
+  FlashLock other;
+  EXPECT_EQ(other.Acquire(path), Outcome::kBusy);
+  kill(engine, SIGKILL);
+  int status;
+  waitpid(engine, &status, 0);
+  EXPECT_EQ(other.Acquire(path), Outcome::kHeld);
+}
+
+TEST(FlashLock, UnavailableWithoutAFileToLock) {
+  ScratchFolder folder;
+  std::filesystem::create_symlink(folder.Path("target"), folder.Path("link"));
+  for (const std::string& path : {folder.Path("missing/flash.lock"), folder.Path("link")}) {
+    FlashLock lock;
+    EXPECT_EQ(lock.Acquire(path), Outcome::kUnavailable) << path;
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.Path("target")));
+}
+
+}  // namespace
