@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite:
-# unit and end-to-end tests in build/, then again under AddressSanitizer and
+# the release executables in build-release/ (tools/release.sh builds and
+# audits them); unit, end-to-end and release tests in build/, a portable
+# build like the release (its release tests fetch Debian 11's runtime and
+# run every end-to-end test under it), then again under AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-asan/, the end-to-end tests (label e2e)
 # of build/ once more with every executable under valgrind's memcheck, and a
 # short run of every fuzz target in build-fuzz/.
@@ -8,9 +11,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # util-linux (nsenter) and bsdutils (script): overlapping runs on one
-# simulated machine and a pseudo-terminal in the flash safety tests.
+# simulated machine and a pseudo-terminal in the flash safety tests;
+# man-db and groff-base: the manual page's check; binutils: the audit.
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev
-          zip unzip clang libclang-rt-14-dev valgrind libpcre2-dev util-linux bsdutils)
+          zip unzip clang libclang-rt-14-dev valgrind libpcre2-dev util-linux bsdutils
+          man-db groff-base binutils)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
@@ -40,7 +45,9 @@ run_suite() {
   run_ctest --test-dir "$dir"
 }
 
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "== building and auditing the release executables in build-release"
+bash tools/release.sh
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFCHBA_PORTABLE=ON
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DFCHBA_SANITIZE=ON
 
 echo "== end-to-end tests under valgrind"
