@@ -270,7 +270,7 @@ timeout = 10
 local_tmp = {self.folder}/ansible-local
 retry_files_enabled = False
 nocows = True
-{self.extra_defaults()}
+collections_path = {REPO / 'ansible'}
 [ssh_connection]
 pipelining = True
 control_path_dir = {self.control_dir}
@@ -278,10 +278,6 @@ control_path = %(directory)s/%%C
 ssh_args = {ssh_args}
 """)
 
-    def extra_defaults(self):
-        """Settings that tell Ansible where the fchba.fleet collection is."""
-        collections = REPO / "ansible" / "collections"
-        return f"collections_path = {collections}\n" if collections.exists() else ""
 
     def _start_server(self, host):
         machine = self.machine(host.name)
@@ -314,16 +310,20 @@ ssh_args = {ssh_args}
     # --- running Ansible -----------------------------------------------------
     def environment(self):
         env = dict(os.environ)
+        env["PATH"] = "/usr/bin:" + env.get("PATH", "")  # Debian's Python, not another one first in PATH
         env.update(ANSIBLE_CONFIG=str(self.config), ANSIBLE_HOME=str(self.folder / "ansible-home"),
                    ANSIBLE_NOCOLOR="1", ANSIBLE_FORCE_COLOR="0", PYTHONDONTWRITEBYTECODE="1")
         return env
 
-    def playbook(self, *arguments, timeout=PLAYBOOK_TIMEOUT, cwd=None):
-        """ansible-playbook with the fleet's configuration and inventory; the
-        result carries the exit code and the combined output."""
+    def playbook(self, *arguments, timeout=PLAYBOOK_TIMEOUT, cwd=None, callback=None):
+        """ansible-playbook with the fleet's configuration and inventory, run
+        from the fleet's folder; `callback` picks Ansible's output format."""
+        env = self.environment()
+        if callback:
+            env["ANSIBLE_STDOUT_CALLBACK"] = callback
         command = ["ansible-playbook", "-i", str(self.inventory), *map(str, arguments)]
-        return subprocess.run(command, env=self.environment(), cwd=cwd or self.folder, timeout=timeout,
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        return subprocess.run(command, env=env, cwd=cwd or self.folder, timeout=timeout,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 
     # --- stopping -------------------------------------------------------------
     def stop(self):
