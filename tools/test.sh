@@ -3,7 +3,9 @@
 # unit and end-to-end tests in build/, then again under AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-asan/, the end-to-end tests (label e2e)
 # of build/ once more with every executable under valgrind's memcheck, and a
-# short run of every fuzz target in build-fuzz/.
+# short run of every fuzz target in build-fuzz/. The fleet tests (Ansible
+# over SSH to simulated hosts, and the collection's own tests) run once,
+# against build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +19,18 @@ if ((${#missing[@]})); then
   echo "== installing ${missing[*]}"
   apt-get update
   DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+fi
+# The fleet's tools, without Debian's recommended extras (the whole
+# community collection set would come with ansible-core).
+fleet_packages=(openssh-server ansible-core python3-pytest)
+missing=()
+for package in "${fleet_packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  echo "== installing ${missing[*]}"
+  apt-get update
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
 jobs=$(nproc)
@@ -39,6 +53,11 @@ run_suite() {
 }
 
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+echo "== fleet tests: simulated hosts over SSH (tests/fleet)"
+PATH=/usr/bin:$PATH FCHBA_BUILD=$PWD/build PYTHONDONTWRITEBYTECODE=1 timeout 1200 \
+  /usr/bin/python3 -m pytest -p no:cacheprovider -q tests/fleet | tee -a "$results"
+
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DFCHBA_SANITIZE=ON
 
 echo "== end-to-end tests under valgrind"
@@ -52,6 +71,9 @@ tools/fuzz.sh 5 | tee -a "$results"
 
 # Reached only when every step passed (set -e): one closing line for all.
 passed=$(sed -n 's/^== fuzzing passed: //p' "$results" | wc -w)
+for count in $(sed -n 's/^\([0-9]*\) passed in .*/\1/p' "$results"); do
+  passed=$((passed + count))
+done
 for count in $(sed -n 's/.* tests failed out of \([0-9]*\)$/\1/p' "$results"); do
   passed=$((passed + count))
 done
