@@ -89,10 +89,15 @@ def host_entry(discovery, flash=None, verify=None, failure=None, rebooted=None, 
             status = 'upgrade-due' if _due(devices) else 'current'
             latest = entry(status, _exit_code(flash), _text(flash.get('msg')) or 'nothing was done', devices)
     if isinstance(failure, dict) and failure:
-        status = 'unreachable' if failure.get('unreachable') else 'failed'
-        latest = entry(status, latest['exit_code'] if status == 'failed' else None,
-                       _text(failure.get('msg')), latest['devices'])
-    elif stopped_at and latest['status'] == 'upgrade-due':
+        message = _text(failure.get('msg'))
+        if failure.get('unreachable'):
+            if not message.startswith('unreachable'):
+                message = 'unreachable: ' + message
+            latest = entry('unreachable', None, message, latest['devices'])
+        else:
+            latest = entry('failed', latest['exit_code'], message, latest['devices'])
+    elif stopped_at and not _ran(flash) and latest['status'] == 'upgrade-due':
+        # The rollout stopped before it reached this host.
         latest['message'] += '; not updated: the rollout stopped at %s' % stopped_at
     return latest
 

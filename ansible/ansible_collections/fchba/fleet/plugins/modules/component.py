@@ -151,7 +151,8 @@ class ComponentFailure(Exception):
 
 
 def last_lines(lines, count=QUOTED_LINES):
-    kept = [line for line in lines if line.strip()][-count:]
+    # Blank lines and the runs' separator lines of hyphens say nothing.
+    kept = [line for line in lines if line.strip().strip('-')][-count:]
     return ' | '.join(kept) if kept else '(nothing was logged)'
 
 
@@ -197,12 +198,12 @@ class ComponentTask(object):
 
     def update(self, force):
         """Runs the package silently; True when it flashed."""
-        exit_code, _ = self._run(['/s', '/f'] if force else ['/s'])
+        exit_code, console = self._run(['/s', '/f'] if force else ['/s'])
         result, changed, failed = discovery_report.update_result(exit_code)
         self.outcome['result'] = result
         if failed:
             raise ComponentFailure('the update run of %s failed with exit code %d: %s'
-                                   % (self.package, exit_code, last_lines(self.outcome['log'])))
+                                   % (self.package, exit_code, last_lines(self.outcome['log'] or console)))
         return changed
 
 
