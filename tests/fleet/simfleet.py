@@ -353,24 +353,26 @@ def close_shared_connections(control_dir):
 
 
 def stop_process(pid, waiter=None, timeout=10):
-    """SIGTERM, then SIGKILL if it is still there after `timeout` seconds."""
+    """Stops a server this fleet started: SIGTERM to its process group (the
+    group id is the server's process id; its first process, unshare, waits
+    for the host's sshd, which ends the host's PID namespace when it goes),
+    then SIGKILL if it is still there after `timeout` seconds."""
     try:
-        os.kill(pid, signal.SIGTERM)
+        os.killpg(pid, signal.SIGTERM)
     except ProcessLookupError:
         return
     if waiter is not None:
         try:
             waiter.wait(timeout)
-            return
         except subprocess.TimeoutExpired:
-            os.kill(pid, signal.SIGKILL)
+            os.killpg(pid, signal.SIGKILL)
             waiter.wait(timeout)
-            return
+        return
     deadline = time.monotonic() + timeout
     while running(pid) and time.monotonic() < deadline:
         time.sleep(0.05)
     if running(pid):
-        os.kill(pid, signal.SIGKILL)
+        os.killpg(pid, signal.SIGKILL)
 
 
 def running(pid):

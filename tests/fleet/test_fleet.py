@@ -74,7 +74,7 @@ def test_discover_reports_every_host_of_the_fleet(start_fleet, package):
     assert code == 2, "an unreachable host fails the run"
     report = read_report(fleet)
     down = report["hosts"]["host-down"]
-    assert down["message"].startswith("unreachable: ") and "Connection refused" in down["message"], down
+    assert down["message"].startswith("unreachable: ") and f'"{fleet.addresses["host-down"]}"' in down["message"], down
     down["message"] = "unreachable"
     assert report == {
         "summary": summary(current=1, upgrade_due=1, unreachable=1, no_adapters=1),
