@@ -56,7 +56,8 @@ def main():
     print(f"{'hosts':>5}  {'run':<10} {'per host':>9} {'floor':>9} {'ratio':>6}")
     for size, name, per_host, floor in rows:
         ratio = per_host / floor
-        print(f"{size:>5}  {name:<10} {per_host:8.3f}s {floor:8.3f}s {ratio:6.2f}{'' if ratio <= TARGET else '  over target'}")
+        verdict = "" if ratio <= TARGET else "  over target"
+        print(f"{size:>5}  {name:<10} {per_host:8.3f}s {floor:8.3f}s {ratio:6.2f}{verdict}")
 
 
 if __name__ == "__main__":

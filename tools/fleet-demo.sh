@@ -52,7 +52,7 @@ fleet start "$folder" --build build
 simfleet.build_package("build", sys.argv[1])' "$folder/fchba-qlogic.vupak"
 cat "$folder/inventory.ini"
 
-export PATH=/usr/bin:$PATH ANSIBLE_CONFIG=$folder/ansible.cfg ANSIBLE_HOME=$folder/ansible-home
+export LC_ALL=C.UTF-8 PATH=/usr/bin:$PATH ANSIBLE_CONFIG=$folder/ansible.cfg ANSIBLE_HOME=$folder/ansible-home
 report=$folder/fchba-report
 
 # show_report: the summary and one line per firmware item, from fleet.csv.

@@ -311,8 +311,9 @@ ssh_args = {ssh_args}
     def environment(self):
         env = dict(os.environ)
         env["PATH"] = "/usr/bin:" + env.get("PATH", "")  # Debian's Python, not another one first in PATH
-        env.update(ANSIBLE_CONFIG=str(self.config), ANSIBLE_HOME=str(self.folder / "ansible-home"),
-                   ANSIBLE_NOCOLOR="1", ANSIBLE_FORCE_COLOR="0", PYTHONDONTWRITEBYTECODE="1")
+        env.update(LC_ALL="C.UTF-8", ANSIBLE_CONFIG=str(self.config),
+                   ANSIBLE_HOME=str(self.folder / "ansible-home"), ANSIBLE_NOCOLOR="1", ANSIBLE_FORCE_COLOR="0",
+                   PYTHONDONTWRITEBYTECODE="1")
         return env
 
     def playbook(self, *arguments, timeout=PLAYBOOK_TIMEOUT, cwd=None, callback=None):
