@@ -58,6 +58,12 @@ def test_missing_elements_read_as_empty_values():
         {'type': '', 'version': '', 'active_version': '', 'action': 'upgrade'}]}]
 
 
+def test_bytes_that_are_not_utf8_in_a_value_are_replaced_not_fatal():
+    latin1_name = document(device('d', 'Adapter NAME')).replace(b'NAME', b'\xe9\xff')
+    assert report.parse_report_text(latin1_name) == [
+        {'device_id': 'd', 'product_id': u'Adapter \ufffd\ufffd', 'items': []}]
+
+
 BILLION_LAUGHS = (b'<?xml version="1.0"?><!DOCTYPE r [<!ENTITY a "aaaaaaaaaa">'
                   + b''.join(b'<!ENTITY %s "%s">' % (chr(98 + n).encode(), (b'&' + chr(97 + n).encode() + b';') * 10)
                              for n in range(8))
