@@ -31,6 +31,20 @@ def _value(parent, name):
     return child.get('value', '')
 
 
+def _parse_with_bytes_replaced(data, error):
+    """The component writes adapter texts as it read them: a byte that is
+    not UTF-8 must not cost the host its discovery. Such bytes become U+FFFD;
+    a report that still does not parse is refused with the first error."""
+    try:
+        data.decode('utf-8')
+    except UnicodeDecodeError:
+        try:
+            return ElementTree.fromstring(data.decode('utf-8', 'replace'))
+        except ElementTree.ParseError:
+            pass
+    raise ReportError('the self-discovery report does not parse: %s' % error)
+
+
 def parse_report_text(data):
     """Devices of a report given as bytes: a list of dicts with device_id,
     product_id and items (type, version, active_version, action)."""
@@ -39,7 +53,7 @@ def parse_report_text(data):
     try:
         root = ElementTree.fromstring(data)
     except ElementTree.ParseError as error:
-        raise ReportError('the self-discovery report does not parse: %s' % error)
+        root = _parse_with_bytes_replaced(data, error)
     if root.tag != ROOT_ELEMENT:
         raise ReportError('the self-discovery report has the root element <%s>, not <%s>'
                           % (root.tag, ROOT_ELEMENT))

@@ -29,8 +29,11 @@ h1 { font-size: 1.4em; margin: 0 0 .2em; }
 table { border-collapse: collapse; width: 100%; background: #fff; }
 th, td { text-align: left; padding: .35em .6em; border-bottom: 1px solid #dcdcde; vertical-align: top; }
 th { background: #1d2327; color: #fff; font-weight: 600; }
-td.message { color: #50575e; max-width: 28em; overflow-wrap: anywhere; }
-.badge { display: inline-block; padding: 0 .5em; border-radius: 1em; font-size: .9em; background: #dcdcde; }
+td.message { color: #50575e; min-width: 18em; overflow-wrap: anywhere; }
+td.host { max-width: 16em; overflow-wrap: anywhere; }
+td.adapter { min-width: 13em; max-width: 20em; overflow-wrap: break-word; }
+td.item { min-width: 8em; }
+.badge { display: inline-block; white-space: nowrap; padding: 0 .5em; border-radius: 1em; font-size: .9em; background: #dcdcde; }
 tr.status-failed td, tr.status-unreachable td { background: #fcf0f1; }
 tr.status-failed .badge, tr.status-unreachable .badge { background: #b32d2e; color: #fff; }
 tr.status-upgrade-due .badge { background: #f0c33c; }
