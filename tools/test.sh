@@ -57,6 +57,8 @@ run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== fleet tests: simulated hosts over SSH (tests/fleet)"
 PATH=/usr/bin:$PATH FCHBA_BUILD=$PWD/build PYTHONDONTWRITEBYTECODE=1 timeout 1200 \
   /usr/bin/python3 -m pytest -p no:cacheprovider -q tests/fleet | tee -a "$results"
+echo "== fleet collection tests"
+bash tools/fleet-test.sh | tee -a "$results"
 
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DFCHBA_SANITIZE=ON
 
@@ -72,6 +74,9 @@ tools/fuzz.sh 5 | tee -a "$results"
 # Reached only when every step passed (set -e): one closing line for all.
 passed=$(sed -n 's/^== fuzzing passed: //p' "$results" | wc -w)
 for count in $(sed -n 's/^\([0-9]*\) passed in .*/\1/p' "$results"); do
+  passed=$((passed + count))
+done
+for count in $(sed -n 's/^fleet: \([0-9]*\) passed, 0 failed$/\1/p' "$results"); do
   passed=$((passed + count))
 done
 for count in $(sed -n 's/.* tests failed out of \([0-9]*\)$/\1/p' "$results"); do
