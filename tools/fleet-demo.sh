@@ -45,7 +45,18 @@ fi
 folder=$repo/build/fleet-demo
 fleet() { /usr/bin/python3 tests/fleet/simfleet.py "$@"; }
 fleet stop "$folder"  # servers a demo cut short by SIGKILL may have left
-trap 'echo "== stopping the simulated hosts"; fleet stop "$folder"' EXIT
+# On any exit: the running playbook (if any) and the servers, by process id.
+# Playbooks run in the background and are waited for, so that a signal
+# reaches these traps at once.
+playbook_pid=
+stop_all() {
+  if [[ -n $playbook_pid ]]; then kill "$playbook_pid" 2>/dev/null || true; fi
+  echo "== stopping the simulated hosts"
+  fleet stop "$folder"
+}
+trap stop_all EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 echo "== standing up four simulated hosts in $folder"
 fleet start "$folder" --build build
 /usr/bin/python3 -c 'import sys; sys.path.insert(0, "tests/fleet"); import simfleet
@@ -74,8 +85,10 @@ playbook() {
   local name=$1 status=0
   shift
   echo "== ansible-playbook fchba.fleet.$name -e fchba_package=fchba-qlogic.vupak $*"
-  (cd "$folder" && timeout 600 ansible-playbook "fchba.fleet.$name" -e fchba_package=fchba-qlogic.vupak "$@") ||
-    status=$?
+  (cd "$folder" && exec timeout 600 ansible-playbook "fchba.fleet.$name" -e fchba_package=fchba-qlogic.vupak "$@") &
+  playbook_pid=$!
+  wait "$playbook_pid" || status=$?
+  playbook_pid=
   echo "== exit code $status"
 }
 

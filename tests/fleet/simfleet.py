@@ -18,6 +18,7 @@ As a command (for shell scripts):
 """
 
 import argparse
+import ctypes
 import dataclasses
 import os
 import random
@@ -38,6 +39,7 @@ ENGINE = HERE / "orvaqlafwupdate"
 CATALOGUE = HERE / "reference.xml"
 LIBRARY = "libqlsdm.so"
 ENGINE_RECORD = "/var/log/fchba-fleet/engine.runs"  # on each host
+PR_SET_PDEATHSIG = 1
 PLAYBOOK_TIMEOUT = 300  # seconds; every ansible run is bounded
 
 
@@ -130,7 +132,7 @@ class Fleet:
     """The simulated hosts of one folder; use as a context manager so the
     servers are stopped however the block ends."""
 
-    def __init__(self, folder, hosts, build_dir, forks=8, first_address=1):
+    def __init__(self, folder, hosts, build_dir, forks=8, first_address=1, outlive_caller=False):
         self.folder = Path(folder).resolve()
         self.hosts = list(hosts)
         self.build_dir = Path(build_dir).resolve()
@@ -141,6 +143,10 @@ class Fleet:
         self.port = None
         self.servers = {}  # host name -> Popen of its server
         self.control_dir = None
+        # Unless the servers are to outlive this process (the command line's
+        # `start`), they are killed with it, even when it is itself killed
+        # before it could stop them (a test run cut short by its timeout).
+        self.outlive_caller = outlive_caller
 
     # --- paths -------------------------------------------------------------
     def machine(self, name):
@@ -286,8 +292,9 @@ ssh_args = {ssh_args}
         # process) ends, every session process of the host ends with it.
         command = ["unshare", "--pid", "--fork", "--kill-child=TERM", "--",
                    str(SIMULATOR), str(machine), "--", str(HOST_INIT)]
-        self.servers[host.name] = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log,
-                                                   stderr=subprocess.STDOUT, start_new_session=True)
+        self.servers[host.name] = subprocess.Popen(
+            command, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT, start_new_session=True,
+            preexec_fn=None if self.outlive_caller else kill_with_parent)
         log.close()
         with open(self.pid_file, "a") as pids:
             pids.write(f"{self.servers[host.name].pid} {machine}\n")
@@ -342,6 +349,15 @@ ssh_args = {ssh_args}
 
     def __exit__(self, *exc):
         self.stop()
+
+
+def kill_with_parent():
+    """In a server's first process before it starts: SIGKILL when the process
+    that started it ends (unshare ignores SIGTERM; its --kill-child then
+    stops the host's sshd)."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0) != 0:
+        raise OSError(ctypes.get_errno(), "prctl(PR_SET_PDEATHSIG)")
 
 
 def close_shared_connections(control_dir):
@@ -422,7 +438,7 @@ def main():
         return
     hosts = four_hosts() if options.hosts == 0 else [
         Host(f"host-{n:02d}", [due_adapter(), current_adapter()]) for n in range(1, options.hosts + 1)]
-    fleet = Fleet(options.folder, hosts, options.build, forks=options.forks)
+    fleet = Fleet(options.folder, hosts, options.build, forks=options.forks, outlive_caller=True)
     fleet.start()
     # Servers outlive this command; `stop` ends them by their recorded ids.
     print(f"{len(hosts)} hosts on port {fleet.port}; inventory {fleet.inventory}; ANSIBLE_CONFIG={fleet.config}")
