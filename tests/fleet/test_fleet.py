@@ -155,3 +155,20 @@ def test_a_second_update_changes_nothing(start_fleet, package):
     report = read_report(fleet)
     assert report["summary"] == summary(current=2, no_adapters=1)
     assert report["hosts"]["host-due"]["devices"] == [QX2100_FLASHED, QX2200_CURRENT]
+
+
+def test_a_host_whose_key_is_not_the_pinned_one_is_not_trusted(start_fleet, package):
+    # The fleet's known_hosts pins each host's own key: give host-due the
+    # key of host-current and Ansible must refuse to talk to it.
+    fleet = start_fleet(four_hosts()[:2])
+    pinned = (fleet.folder / "known_hosts").read_text().splitlines()
+    current_key = pinned[0].split(" ", 1)[1]
+    pinned[1] = pinned[1].split(" ", 1)[0] + " " + current_key
+    (fleet.folder / "known_hosts").write_text("\n".join(pinned) + "\n")
+
+    code, _ = run_playbook(fleet, "discover", package)
+    assert code == 2
+    report = read_report(fleet)
+    assert report["hosts"]["host-current"]["status"] == "current"
+    assert report["hosts"]["host-due"]["status"] == "unreachable"
+    assert "Host key verification failed" in report["hosts"]["host-due"]["message"]
