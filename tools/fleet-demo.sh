@@ -20,16 +20,7 @@ if [[ $(id -u) -ne 0 ]]; then
   echo "tools/fleet-demo.sh needs root: each simulated host lives in private namespaces" >&2
   exit 1
 fi
-missing=()
-for package in openssh-server ansible-core; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if ((${#missing[@]})); then
-  echo "== installing ${missing[*]}"
-  apt-get update >/dev/null
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null
-fi
-
+bash tools/install-missing.sh --no-install-recommends openssh-server ansible-core
 echo "== building fchba-qlogic and the fake libqlsdm.so in build/ (a first build takes a few minutes)"
 mkdir -p build
 if [[ ! -f build/CMakeCache.txt ]] && ! cmake -S . -B build >build/fleet-demo-configure.log 2>&1; then

@@ -9,29 +9,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev
-          zip unzip clang libclang-rt-14-dev valgrind libpcre2-dev)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if ((${#missing[@]})); then
-  echo "== installing ${missing[*]}"
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
-fi
+bash tools/install-missing.sh cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev \
+  zip unzip clang libclang-rt-14-dev valgrind libpcre2-dev
 # The fleet's tools, without Debian's recommended extras (the whole
 # community collection set would come with ansible-core).
-fleet_packages=(openssh-server ansible-core python3-pytest)
-missing=()
-for package in "${fleet_packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if ((${#missing[@]})); then
-  echo "== installing ${missing[*]}"
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+bash tools/install-missing.sh --no-install-recommends openssh-server ansible-core python3-pytest
 
 jobs=$(nproc)
 results=$(mktemp)
