@@ -115,13 +115,14 @@ def free_port(addresses):
 
 
 def build_package(build_dir, output):
-    """The component package the fleet is given: the real packaging tool's
-    when the repository has it, else the stand-in of this folder."""
+    """The component package the fleet is given: made by the real packaging
+    tool from BUILD's executable when the repository has the tool, else the
+    stand-in of this folder."""
     build_dir = Path(build_dir)
     packager = REPO / "tools" / "package.sh"
     if packager.exists():
         run(["bash", str(packager), "qlogic", "--catalogue", str(CATALOGUE), "--output", str(output),
-             str(ENGINE)], timeout=600, cwd=REPO, env={**os.environ, "FCHBA_BUILD": str(build_dir)})
+             str(ENGINE)], timeout=600, cwd=REPO, env={**os.environ, "FCHBA_RELEASE_DIR": str(build_dir)})
     else:
         run([str(HERE / "standin-package.sh"), str(build_dir / "bin" / "fchba-qlogic"), str(CATALOGUE),
              str(ENGINE), str(output)])
