@@ -167,7 +167,7 @@ class Fleet:
 
     def engine_runs(self, name):
         """The stand-in engine's record of its runs on a host, one line each."""
-        record = self.machine(name) / "var" / ENGINE_RECORD.lstrip("/").removeprefix("var/")
+        record = self.machine(name) / "var" / Path(ENGINE_RECORD).relative_to("/var")
         return record.read_text().splitlines() if record.exists() else []
 
     def adapter_roms(self, name):
