@@ -129,9 +129,3 @@ using Pattern = PatternT<char>;
 using UPattern = PatternT<wchar_t>;
 
 }  // namespace fchba
-
-// The components name these without the namespace.
-using fchba::Matcher;
-using fchba::Pattern;
-using fchba::UMatcher;
-using fchba::UPattern;
