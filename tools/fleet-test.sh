@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Tests of the fleet collection (ansible/ansible_collections/fchba/fleet):
-# its unit tests with ansible-test, ansible-lint on the playbooks and role,
-# and fleet.html rendered from a fixture and checked in headless chromium.
+# its unit tests with ansible-test, the playbooks run on local-connection
+# hosts with a stand-in package, ansible-lint on the playbooks and role, and
+# fleet.html rendered from a fixture and checked in headless chromium.
 # Installs the Debian packages it needs when they are missing. Ends with one
 # line "fleet: N passed, 0 failed" (or exits non-zero at the first failure).
 set -euo pipefail
@@ -35,6 +36,10 @@ echo "== fleet: unit tests (ansible-test units)"
 for count in $(sed -n 's/^=* \([0-9][0-9]*\) passed.*/\1/p' "$work/units.log"); do
   passed=$((passed + count))
 done
+
+echo "== fleet: the playbooks on local-connection hosts with a stand-in package"
+(cd "$collection" && python3 -m pytest -p no:cacheprovider -q tests/playbooks) | tee "$work/playbooks.log"
+passed=$((passed + $(sed -n 's/^\([0-9][0-9]*\) passed.*/\1/p' "$work/playbooks.log")))
 
 echo "== fleet: ansible-lint"
 (cd "$collection" && ansible-lint --offline -p playbooks/ roles/)
