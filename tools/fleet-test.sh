@@ -9,17 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
 
-packages=(ansible-core ansible-lint python3-pytest python3-pytest-xdist python3-pytest-forked
-          python3-pytest-mock chromium)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if ((${#missing[@]})); then
-  echo "== installing ${missing[*]}"
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
-fi
+tools/install-packages.sh ansible-core ansible-lint python3-pytest python3-pytest-xdist python3-pytest-forked \
+  python3-pytest-mock chromium
 
 # Debian's ansible runs on Debian's python3; a python3 of another installation
 # earlier in PATH would lack its packages.
