@@ -59,6 +59,9 @@ def discovery_entry(discovery):
     devices = _devices(discovery)
     if _due(devices):
         return entry('upgrade-due', _exit_code(discovery), 'upgrade due', devices)
+    if not devices:
+        # Adapters were found, but the package's catalogue offers nothing for them.
+        return entry('current', _exit_code(discovery), 'up to date: no adapter matches the catalogue', devices)
     return entry('current', _exit_code(discovery), 'up to date', devices)
 
 

@@ -43,6 +43,7 @@ WOULD_FLASH = dict(DUE, changed=True, msg='check mode: would flash')
     ({'discovery': NO_ADAPTERS}, ('no-adapters', 7, 'no supported adapters found')),
     ({'discovery': CURRENT}, ('current', 3, 'up to date')),
     ({'discovery': DUE}, ('upgrade-due', 3, 'upgrade due')),
+    ({'discovery': dict(CURRENT, devices=[])}, ('current', 3, 'up to date: no adapter matches the catalogue')),
     ({'discovery': CURRENT, 'flash': SKIPPED, 'verify': SKIPPED}, ('current', 3, 'up to date')),
     ({'discovery': DUE, 'flash': FLASHED, 'verify': VERIFIED}, ('flashed', 1, 'flashed and verified')),
     ({'discovery': DUE, 'flash': FLASHED, 'verify': VERIFIED, 'rebooted': {'changed': True}},
