@@ -9,8 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
 
-tools/install-packages.sh ansible-core ansible-lint python3-pytest python3-pytest-xdist python3-pytest-forked \
-  python3-pytest-mock chromium
+bash tools/install-missing.sh --no-install-recommends ansible-core ansible-lint python3-pytest \
+  python3-pytest-xdist python3-pytest-forked python3-pytest-mock chromium
 
 # Debian's ansible runs on Debian's python3; a python3 of another installation
 # earlier in PATH would lack its packages.
@@ -29,8 +29,11 @@ for count in $(sed -n 's/^=* \([0-9][0-9]*\) passed.*/\1/p' "$work/units.log"); 
 done
 
 echo "== fleet: the playbooks on local-connection hosts with a stand-in package"
-(cd "$collection" && python3 -m pytest -p no:cacheprovider -q tests/playbooks) | tee "$work/playbooks.log"
-passed=$((passed + $(sed -n 's/^\([0-9][0-9]*\) passed.*/\1/p' "$work/playbooks.log")))
+# Its closing line is renamed: a caller that sums every "N passed in" line
+# gets this count from the closing line of this script only.
+(cd "$collection" && PYTHONDONTWRITEBYTECODE=1 python3 -m pytest -p no:cacheprovider -q tests/playbooks) |
+  sed 's/^\([0-9][0-9]* passed\)/playbooks: \1/' | tee "$work/playbooks.log"
+passed=$((passed + $(sed -n 's/^playbooks: \([0-9][0-9]*\) passed.*/\1/p' "$work/playbooks.log")))
 
 echo "== fleet: ansible-lint"
 (cd "$collection" && ansible-lint --offline -p playbooks/ roles/)

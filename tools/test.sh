@@ -7,8 +7,17 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/install-packages.sh cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev \
-  zip unzip clang libclang-rt-14-dev valgrind libpcre2-dev
+packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev
+          zip unzip clang libclang-rt-14-dev valgrind libpcre2-dev)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  echo "== installing ${missing[*]}"
+  apt-get update
+  DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+fi
 
 jobs=$(nproc)
 results=$(mktemp)
