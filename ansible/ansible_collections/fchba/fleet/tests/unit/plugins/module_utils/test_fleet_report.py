@@ -54,6 +54,8 @@ WOULD_FLASH = dict(DUE, changed=True, msg='check mode: would flash')
     ({'discovery': DUE, 'flash': FLASHED, 'verify': dict(DUE),
       'failure': {'msg': 'the flash is not verified: T reports "upgrade"'}},
      ('failed', 1, 'the flash is not verified: T reports "upgrade"')),
+    ({'discovery': DUE, 'flash': FLASHED, 'verify': VERIFIED, 'rebooted': {'failed': True, 'msg': 'timed out'},
+      'failure': {'msg': 'timed out'}}, ('failed', 1, 'flashed and verified; then: timed out')),
     ({'discovery': DUE, 'flash': dict(UNREACHABLE), 'failure': {'msg': 'unreachable for the flash: x', 'unreachable': True}},
      ('unreachable', None, 'unreachable for the flash: x')),
     ({'discovery': UNREACHABLE, 'failure': {'msg': 'Failed to connect', 'unreachable': True}},
