@@ -27,7 +27,12 @@ RESULT_VARIABLES = ('fchba_discovery', 'fchba_flash', 'fchba_verify', 'fchba_fai
 
 def report_entries(hosts, hostvars, rollout):
     """(name, entry) for every host, in the given order."""
-    variables = dict((name, dict(hostvars.get(name) or {})) for name in hosts)
+    # Only these variables are read (and so templated): a host variable of the
+    # inventory that does not template cannot stop the report.
+    variables = {}
+    for name in hosts:
+        host = hostvars.get(name) or {}
+        variables[name] = dict((variable, host.get(variable)) for variable in RESULT_VARIABLES)
     stopped_at = None
     if rollout:
         failed = [name for name in hosts if variables[name].get('fchba_failure')]

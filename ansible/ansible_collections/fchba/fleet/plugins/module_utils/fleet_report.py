@@ -59,6 +59,9 @@ def discovery_entry(discovery):
     devices = _devices(discovery)
     if _due(devices):
         return entry('upgrade-due', _exit_code(discovery), 'upgrade due', devices)
+    if not devices:
+        # Adapters were found, but the package's catalogue offers nothing for them.
+        return entry('current', _exit_code(discovery), 'up to date: no adapter matches the catalogue', devices)
     return entry('current', _exit_code(discovery), 'up to date', devices)
 
 
@@ -95,6 +98,9 @@ def host_entry(discovery, flash=None, verify=None, failure=None, rebooted=None, 
                 message = 'unreachable: ' + message
             latest = entry('unreachable', None, message, latest['devices'])
         else:
+            if latest['status'] == 'flashed' and not message.startswith('the flash'):
+                # A step after the flash failed (such as the reboot): keep what the flash did.
+                message = '%s; then: %s' % (latest['message'], message)
             latest = entry('failed', latest['exit_code'], message, latest['devices'])
     elif stopped_at and not _ran(flash) and latest['status'] == 'upgrade-due':
         # The rollout stopped before it reached this host.

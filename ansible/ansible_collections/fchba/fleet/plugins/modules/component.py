@@ -168,6 +168,8 @@ class ComponentTask(object):
                         'upgrade_due': False, 'console': [], 'log': []}
 
     def _run(self, arguments, timeout=None):
+        # Until this run ends, no exit code is known: a run that cannot start has none.
+        self.outcome['exit_code'] = None
         try:
             exit_code, console = component_run.run_package(self.package, arguments, self.workdir, timeout)
         except component_run.PackageError as error:
@@ -198,6 +200,7 @@ class ComponentTask(object):
 
     def update(self, force):
         """Runs the package silently; True when it flashed."""
+        self.outcome['result'] = 'failed'
         exit_code, console = self._run(['/s', '/f'] if force else ['/s'])
         result, changed, failed = discovery_report.update_result(exit_code)
         self.outcome['result'] = result
@@ -224,11 +227,10 @@ def execute(params, check_mode, log_path=None):
     task = ComponentTask(os.path.abspath(package), workdir, params['timeout'], log_path)
     changed = False
     try:
-        found = task.discover()
-        if params['mode'] == 'discover':
+        if not task.discover():
+            message = 'no supported adapters found'
+        elif params['mode'] == 'discover':
             message = 'discovery done'
-        elif not found:
-            message = 'no supported adapters: nothing to update'
         elif check_mode:
             changed = would_flash(task.outcome, params['force'])
             message = 'check mode: would flash' if changed else 'check mode: nothing to flash'
@@ -239,8 +241,6 @@ def execute(params, check_mode, log_path=None):
         return True, dict(task.outcome, changed=False, msg=str(error))
     finally:
         shutil.rmtree(workdir, ignore_errors=True)
-    if not found:
-        message = 'no supported adapters found'
     return False, dict(task.outcome, changed=changed, msg=message)
 
 

@@ -158,6 +158,23 @@ def test_a_failed_discovery_fails_the_task_and_never_flashes(tmp_path, options, 
     assert [report_path_argument(line) for line in package.arguments()] == ['/d REPORT']
 
 
+def test_an_update_run_that_cannot_start_has_no_exit_code(tmp_path, monkeypatch):
+    package = StandIn(tmp_path, action='upgrade')
+    real_run = component.component_run.run_package
+
+    def start_only_discoveries(path, arguments, workdir, timeout=None):
+        if arguments[0] != '/d':
+            raise component.component_run.PackageError('the package %s could not be run: no memory' % path)
+        return real_run(path, arguments, workdir, timeout)
+
+    monkeypatch.setattr(component.component_run, 'run_package', start_only_discoveries)
+    failed, result = package.run('update')
+    assert failed
+    assert (result['exit_code'], result['result'], result['msg']) == (
+        None, 'failed', 'the package %s could not be run: no memory' % package.path)
+    assert result['devices'] and result['upgrade_due']
+
+
 def test_a_package_that_is_missing_not_a_file_or_not_executable_is_refused(tmp_path):
     plain = tmp_path / 'plain.vupak'
     plain.write_text('#!/bin/sh\nexit 3\n')
