@@ -7,9 +7,10 @@
 # Builds what it needs in build/ (configuring it first if needed), sets up
 # the machine under build/demo/<vendor> (fake vendor library, sysfs tree,
 # tools/demo/reference.xml and a stand-in flash engine), then runs a
-# self-discovery run and an update run through tests/harness/fchba-sim.
-# Nothing outside build/ is touched. Needs root for the private mount
-# namespace.
+# self-discovery run and an update run through tests/harness/fchba-sim;
+# then the same through the component package (tools/demo/package_route.sh,
+# which builds build-release/). Nothing outside build/ and build-release/
+# is touched. Needs root for the private mount namespace.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -98,3 +99,5 @@ cat "$machine/work/report.xml"
 run
 echo "== the log ($machine/var/zrk/Component.log), both runs and the engine's output"
 cat "$machine/var/zrk/Component.log"
+
+bash tools/demo/package_route.sh "$vendor" "$machine" tools/demo/reference.xml "tools/demo/$engine"

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite:
-# unit and end-to-end tests in build/, then again under AddressSanitizer and
+# the release executables in build-release/ (tools/release.sh builds and
+# audits them); unit, end-to-end and release tests in build/, a portable
+# build like the release (its release tests fetch Debian 11's runtime and
+# run every end-to-end test under it), then again under AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-asan/, the end-to-end tests (label e2e)
 # of build/ once more with every executable under valgrind's memcheck, and a
 # short run of every fuzz target in build-fuzz/. The fleet tests (Ansible
@@ -10,7 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/install-missing.sh cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev \
-  zip unzip clang libclang-rt-14-dev valgrind libpcre2-dev
+  zip unzip clang libclang-rt-14-dev valgrind libpcre2-dev man-db groff-base binutils
 # The fleet's tools, without Debian's recommended extras (the whole
 # community collection set would come with ansible-core).
 bash tools/install-missing.sh --no-install-recommends openssh-server ansible-core python3-pytest
@@ -34,7 +37,9 @@ run_suite() {
   run_ctest --test-dir "$dir"
 }
 
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "== building and auditing the release executables in build-release"
+bash tools/release.sh
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFCHBA_PORTABLE=ON
 
 echo "== fleet tests: simulated hosts over SSH (tests/fleet)"
 PATH=/usr/bin:$PATH FCHBA_BUILD=$PWD/build PYTHONDONTWRITEBYTECODE=1 timeout 1200 \

@@ -8,7 +8,9 @@
 # its query with two adapters, one due for an upgrade and one current, and
 # the sample catalogue tools/demo/emulex-reference.xml. Then it shows a
 # self-discovery run with its report and an update run with its console
-# output, exit code and log. Nothing outside build/ is touched: the runs
+# output, exit code and log, and the same through the component package
+# (tools/demo/package_route.sh, which builds build-release/). Nothing
+# outside build/ and build-release/ is touched: the runs
 # see the machine's etc/, var/ and sys/ in place of the host's (needs root).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -62,3 +64,6 @@ echo "-- the kit was called with (work/elxflash-calls.txt):"
 cat "$machine/work/elxflash-calls.txt"
 echo "-- the log (/var/zrk/Component.log on the machine):"
 cat "$machine/var/zrk/Component.log"
+
+bash tools/demo/package_route.sh emulex "$machine" tools/demo/emulex-reference.xml \
+  "$machine/work/elxflashStandalone.zip" "$machine/work/elxflash-query.txt" "$machine/work/elxflash-exit-code"
