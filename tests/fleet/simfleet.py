@@ -115,17 +115,11 @@ def free_port(addresses):
 
 
 def build_package(build_dir, output):
-    """The component package the fleet is given: made by the real packaging
-    tool from BUILD's executable when the repository has the tool, else the
-    stand-in of this folder."""
-    build_dir = Path(build_dir)
-    packager = REPO / "tools" / "package.sh"
-    if packager.exists():
-        run(["bash", str(packager), "qlogic", "--catalogue", str(CATALOGUE), "--output", str(output),
-             str(ENGINE)], timeout=600, cwd=REPO, env={**os.environ, "FCHBA_RELEASE_DIR": str(build_dir)})
-    else:
-        run([str(HERE / "standin-package.sh"), str(build_dir / "bin" / "fchba-qlogic"), str(CATALOGUE),
-             str(ENGINE), str(output)])
+    """The component package the fleet is given (tools/package.sh), holding
+    BUILD's QLogic executable, the fleet's catalogue and stand-in engine."""
+    run(["bash", str(REPO / "tools" / "package.sh"), "qlogic", "--catalogue", str(CATALOGUE),
+         "--output", str(output), str(ENGINE)],
+        timeout=600, cwd=REPO, env={**os.environ, "FCHBA_RELEASE_DIR": str(Path(build_dir).resolve())})
     return Path(output)
 
 
