@@ -14,5 +14,5 @@ fi
 profile=$(mktemp -d)
 trap 'rm -rf "$profile"' EXIT
 timeout 120 chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --user-data-dir="$profile" \
-  --window-size=1200,700 --screenshot="$PWD/$output" "file://$PWD/$report" 2>/dev/null
+  --window-size=1440,640 --screenshot="$PWD/$output" "file://$PWD/$report" 2>/dev/null
 echo "$output"
