@@ -111,6 +111,8 @@ def test_update_stops_at_the_first_failed_host(start_fleet, package):
         ["v.2.02 (x86)", "v.2.02 (x86)", "v.2.00 (x86)", "v.2.00 (x86)"]
     updates = module_results(output, "update")
     assert sorted(updates) == ["host-a", "host-b", "host-c"]
+    discoveries = {host: len(results) for host, results in module_results(output, "discover").items()}
+    assert discoveries == {"host-a": 2, "host-b": 2, "host-c": 1, "host-d": 1}, "flashed hosts are discovered again"
     assert updates["host-c"][0]["failed"] and updates["host-c"][0]["result"] == "failed"
     assert updates["host-c"][0]["exit_code"] == 7
 
