@@ -38,9 +38,10 @@ bool IsPlainPath(const std::string& path) {
 
 std::string Format(const char* format, auto... values) {
   int size = std::snprintf(nullptr, 0, format, values...);
-  std::string text(static_cast<size_t>(size) + 1, '\0');
-  std::snprintf(text.data(), text.size(), format, values...);
-  text.resize(static_cast<size_t>(size));
+  if (size < 0) return std::string();  // an encoding error: no command at all
+  // snprintf ends with a NUL: the string's own terminator takes it.
+  std::string text(static_cast<size_t>(size), '\0');
+  std::snprintf(text.data(), text.size() + 1, format, values...);
   return text;
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "driver/flash_engine.h"
+#include "regex/matcher.h"
 #include "regex/pattern.h"
 #include "vendors/boot_rom_device.h"
 

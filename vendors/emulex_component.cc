@@ -7,6 +7,7 @@
 #include "driver/text.h"
 #include "driver/versions.h"
 #include "platform/platform.h"
+#include "regex/matcher.h"
 #include "regex/pattern.h"
 
 namespace EmulexComp {

@@ -231,7 +231,7 @@ TEST(EmulexDiscovery, ReadsLongAdapterLines) {
   const std::string kLine = Line("A", kIds, kVersions);
   for (size_t length : {size_t{4097}, size_t{1} << 20}) {
     // The adapter name pads the line to the length.
-    const std::string line = Line("A" + std::string(length - kLine.size(), 'x'), kIds, kVersions);
+    const std::string line = Line(std::string(length - kLine.size() + 1, 'x').replace(0, 1, "A"), kIds, kVersions);
     ASSERT_EQ(line.size(), length);
     SimulatedMachine machine;
     AddEmulexKit(machine);
