@@ -5,8 +5,10 @@
 #
 #   bash bench/run_all.sh [REGEX_REPETITIONS [RUN_REPETITIONS]]   (default 9 and 7)
 #
-# The whole-run benchmark uses tests/harness/fchba-sim and needs root. The
-# raw results stay in build-bench/bench-regex.json and build-bench/bench-runs.txt.
+# The whole-run benchmarks use tests/harness/fchba-sim and need root; the
+# release benchmark builds build-release/ (tools/release.sh) first. The raw
+# results stay in build-bench/bench-regex.json, build-bench/bench-runs.txt
+# and build-bench/bench-release.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 regex_repetitions=${1:-9}
@@ -20,6 +22,8 @@ cmake --build build-bench -j "$(nproc)" --target fchba_bench fchba_measure_run f
 ./build-bench/bin/fchba_bench --benchmark_repetitions="$regex_repetitions" \
   --benchmark_out=build-bench/bench-regex.json --benchmark_out_format=json >/dev/null 2>&1
 bash bench/machine_bench.sh build-bench "$run_repetitions" >build-bench/bench-runs.txt
+bash tools/release.sh >/dev/null
+bash bench/release_bench.sh build-bench "$run_repetitions" >build-bench/bench-release.txt
 echo "load after:  $(uptime)"
 echo
-python3 bench/table.py build-bench/bench-regex.json build-bench/bench-runs.txt
+python3 bench/table.py build-bench/bench-regex.json build-bench/bench-runs.txt build-bench/bench-release.txt

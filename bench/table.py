@@ -2,7 +2,7 @@
 """Prints the benchmark table from the regex benchmark's JSON output and the
 whole-run benchmark's lines.
 
-    table.py REGEX_JSON MACHINE_LINES
+    table.py REGEX_JSON MACHINE_LINES [RELEASE_LINES]
 
 Every figure is the median over the repetitions; the spread is
 (max - min) / median of the repetitions, the machine's noise. The ratio is
@@ -39,12 +39,12 @@ def regex_times(path):
     return times
 
 
-def machine_runs(path):
+def machine_runs(path, prefix="machine "):
     """Per (adapters, kind): list of dicts of the measured numbers."""
     runs = {}
     with open(path) as f:
         for line in f:
-            if not line.startswith("machine "):
+            if not line.startswith(prefix):
                 continue
             fields = dict(word.split("=", 1) for word in line.split()[1:])
             key = (int(fields.pop("adapters")), fields.pop("kind"))
@@ -64,6 +64,35 @@ def time_text(ns):
         if ns >= scale:
             return f"{ns / scale:.3g} {unit}"
     return f"{ns:.3g} ns"
+
+
+def release_rows(runs):
+    """The release executable and its package (bench/release_bench.sh)."""
+    rows = []
+    for adapters in sorted({adapters for adapters, _ in runs}):
+        walls = {kind: [r["wall_us"] for r in runs.get((adapters, kind), [])]
+                 for kind in ("release", "package", "ordinary", "pipelines")}
+        if not all(walls.values()):
+            continue
+        middle = {kind: statistics.median(values) for kind, values in walls.items()}
+        rows.append((f"package /d, {adapters} adapters (vs bare release executable; target 1.10)",
+                     time_text(middle["package"] * 1e3), spread(walls["package"]),
+                     time_text(middle["release"] * 1e3), spread(walls["release"]),
+                     f"{middle['package'] / middle['release']:.3g}"))
+        # CPU of the process and everything it waited for: steadier than wall
+        # time on a busy machine.
+        cpus = {kind: [r["self_cpu_us"] + r["children_cpu_us"] for r in runs[(adapters, kind)]]
+                for kind in ("release", "package")}
+        rows.append((f"package /d CPU with children, {adapters} adapters (vs bare release executable)",
+                     time_text(statistics.median(cpus["package"]) * 1e3), spread(cpus["package"]),
+                     time_text(statistics.median(cpus["release"]) * 1e3), spread(cpus["release"]),
+                     f"{statistics.median(cpus['package']) / statistics.median(cpus['release']):.3g}"))
+        for kind, label in (("release", "release executable"), ("ordinary", "ordinary build")):
+            rows.append((f"whole run of the {label}, {adapters} adapters (vs pipelines alone)",
+                         time_text(middle[kind] * 1e3), spread(walls[kind]),
+                         time_text(middle["pipelines"] * 1e3), spread(walls["pipelines"]),
+                         f"{middle[kind] / middle['pipelines']:.3g}"))
+    return rows
 
 
 def main():
@@ -115,6 +144,9 @@ def main():
             high = (figure[64] - figure[8]) / 56
             rows.append((f"run {label} per added adapter, 8->64 (vs 1->8)", time_text(high * 1e3), 0.0,
                          time_text(low * 1e3), 0.0, f"{high / low:.3g}"))
+
+    if len(sys.argv) > 3:
+        rows += release_rows(machine_runs(sys.argv[3], "release "))
 
     header = ("figure", "this program", "spread", "baseline / target", "spread", "ratio")
     widths = [max(len(str(row[i])) if i not in (2, 4) else 7 for row in rows + [header]) for i in range(6)]

@@ -9,6 +9,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 executables=(fchba-qlogic fchba-emulex fchba-brocade)
+# One build at a time: tools/package.sh calls this, possibly from several
+# callers at once.
+mkdir -p build-release
+exec 9>build-release/.release.lock
+flock 9
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFCHBA_PORTABLE=ON -DFCHBA_BUILD_TESTS=OFF >/dev/null
 cmake --build build-release -j "$(nproc)" --target "${executables[@]}"
 for executable in "${executables[@]}"; do

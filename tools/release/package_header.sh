@@ -13,6 +13,9 @@ payload_sha256=@PAYLOAD_SHA256@
 payload_offset=@PAYLOAD_OFFSET@
 
 fail() {
+  # A step cut short by a signal (Ctrl-C reaches its commands too) is no
+  # damage: end as the signal asked.
+  [ -z "$interrupted" ] || exit "$interrupted"
   echo "$0: $1; nothing was run" >&2
   exit 7
 }
@@ -33,6 +36,9 @@ trap 'interrupted=143' TERM
 self=$0
 [ -f "$self" ] && [ -r "$self" ] || fail "cannot read the package itself"
 caller=$(pwd -P) || fail "cannot tell the current folder"
+for tool in tail sha256sum mktemp tar; do
+  command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing"
+done
 
 actual=$(tail -c +$((payload_offset + 1)) "$self" | sha256sum) || fail "cannot check the package"
 [ "${actual%% *}" = "$payload_sha256" ] || fail "the package is damaged (its contents fail their SHA-256 check)"
