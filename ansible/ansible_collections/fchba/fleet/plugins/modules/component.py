@@ -37,6 +37,17 @@ options:
       - Flash even when no firmware item asks for an upgrade (the package's C(/f)). Used with I(mode=update) only.
     type: bool
     default: false
+  src:
+    description:
+      - Path of the package on the controller. When given, the package on the host is compared with it by
+        checksum first, and copied (mode 0700, its folder created) only when it is missing or differs; then the
+        module runs. Handled by the module's action on the controller.
+    type: path
+  checksum:
+    description:
+      - SHA-1 checksum the package on the host must have; when it is missing or differs, nothing runs and
+        RV(package_differs) is true. Set by the module's action from I(src); rarely useful by hand.
+    type: str
   timeout:
     description:
       - Seconds a discovery run may take before it is stopped and the task fails.
@@ -127,6 +138,18 @@ console:
   returned: always
   type: list
   elements: str
+would_flash:
+  description: Check mode with I(mode=update) only, whether an update run would flash (also given as C(changed)).
+  returned: check mode, mode update
+  type: bool
+package_differs:
+  description: With I(checksum) (or I(src)) only, the host's package is missing or differs, so nothing ran.
+  returned: when the host's package is missing or differs
+  type: bool
+package_copied:
+  description: With I(src) only, the package was copied to the host before the run.
+  returned: when the package was copied
+  type: bool
 log:
   description: Lines the module's runs added to /var/zrk/Component.log.
   returned: always
@@ -134,6 +157,7 @@ log:
   elements: str
 '''
 
+import hashlib
 import os
 import shutil
 import tempfile
@@ -210,6 +234,27 @@ class ComponentTask(object):
         return changed
 
 
+def package_matches(package, expected):
+    """True when package has the SHA-1 checksum expected. When it does not,
+    its folder is made ready (0700) for the copy that follows."""
+    try:
+        digest = hashlib.sha1()
+        with open(package, 'rb') as handle:
+            for block in iter(lambda: handle.read(1024 * 1024), b''):
+                digest.update(block)
+        if digest.hexdigest() == expected.lower():
+            return True
+    except (IOError, OSError):
+        pass
+    folder = os.path.dirname(os.path.abspath(package))
+    try:
+        if not os.path.isdir(folder):
+            os.makedirs(folder, 0o700)
+    except OSError:
+        pass  # the copy that follows fails with its own message
+    return False
+
+
 def would_flash(outcome, force):
     return outcome['upgrade_due'] or (force and bool(outcome['devices']))
 
@@ -217,6 +262,9 @@ def would_flash(outcome, force):
 def execute(params, check_mode, log_path=None):
     """Does the task; returns (failed, fields for exit_json/fail_json)."""
     package = params['package']
+    if params.get('checksum') and not package_matches(package, params['checksum']):
+        return False, {'changed': False, 'package_differs': True,
+                       'msg': 'the package %s is missing or differs from the expected one' % package}
     if not os.path.exists(package):
         return True, {'msg': 'the package %s does not exist on this host' % package}
     if not os.path.isfile(package):
@@ -233,6 +281,7 @@ def execute(params, check_mode, log_path=None):
             message = 'discovery done'
         elif check_mode:
             changed = would_flash(task.outcome, params['force'])
+            task.outcome['would_flash'] = changed
             message = 'check mode: would flash' if changed else 'check mode: nothing to flash'
         else:
             changed = task.update(params['force'])
@@ -251,6 +300,8 @@ def main():
             mode=dict(type='str', choices=['discover', 'update'], default='discover'),
             force=dict(type='bool', default=False),
             timeout=dict(type='int', default=900),
+            src=dict(type='path'),
+            checksum=dict(type='str'),
         ),
         supports_check_mode=True,
     )

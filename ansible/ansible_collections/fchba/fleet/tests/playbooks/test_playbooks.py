@@ -105,9 +105,16 @@ def test_discover_reports_every_host_and_fails_the_run_for_the_unreachable_one(t
             {'type': 'Boot BIOS ROM', 'version': '2.10', 'active_version': '2.02', 'action': 'upgrade'}]}]
     for name in fleet.names[:3]:
         assert fleet.runs(name) == ['/d REPORT']
-    # The package is copied again only when it changed.
+    assert recap_changed(output) == {'h1-current': 1, 'h2-due': 1, 'h3-bare': 1, 'h4-unreachable': 0}
+    # The package is copied again only when it differs from the controller's.
     rc, output = fleet.play('discover')
-    assert 'changed: [' not in output.split('TASK [fchba.fleet.discovery : Copy the package')[1].split('TASK [')[0]
+    assert recap_changed(output) == {'h1-current': 0, 'h2-due': 0, 'h3-bare': 0, 'h4-unreachable': 0}
+    with open(os.path.join(fleet.root, 'KT000001.vupak'), 'a') as package:
+        package.write('# a newer package\n')
+    rc, output = fleet.play('discover')
+    assert recap_changed(output) == {'h1-current': 1, 'h2-due': 1, 'h3-bare': 1, 'h4-unreachable': 0}
+    with open(os.path.join(fleet.folder('h1-current'), 'KT000001.vupak')) as copied:
+        assert copied.read().endswith('# a newer package\n')
 
 
 def test_a_batch_with_a_failure_finishes_and_the_rollout_stops_before_the_next(tmp_path):
