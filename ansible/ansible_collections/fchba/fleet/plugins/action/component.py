@@ -19,7 +19,9 @@ MODULE = 'fchba.fleet.component'
 
 class ActionModule(ActionBase):
 
-    TRANSFERS_FILES = True
+    # No remote temporary folder up front (a round trip per host): the module
+    # runs pipelined, and the copy action makes its own when it has to copy.
+    TRANSFERS_FILES = False
 
     def run(self, tmp=None, task_vars=None):
         result = super(ActionModule, self).run(tmp, task_vars)
