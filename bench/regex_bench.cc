@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "regex/matcher.h"
 #include "regex/pattern.h"
 
 namespace {
@@ -80,7 +81,7 @@ std::vector<std::string> QueryOutput() {
 // ---- query line -----------------------------------------------------------
 
 void QueryLineFchba(benchmark::State& state, const std::string& line) {
-  auto pattern = Pattern::compile(kQueryPattern, fchba::DotAll);
+  auto pattern = fchba::Pattern::compile(kQueryPattern, fchba::DotAll);
   for (auto _ : state) {
     auto m = pattern->newMatcher(line);
     bool matched = m->wholeMatch();
@@ -133,7 +134,7 @@ void ReleaseFchba(benchmark::State& state) {
   const std::string text = kReleaseText;
   for (auto _ : state) {
     for (const char* pattern : kReleasePatterns) {
-      benchmark::DoNotOptimize(Pattern::matchText(pattern, text, fchba::DotAll | fchba::MultiLine));
+      benchmark::DoNotOptimize(fchba::Pattern::matchText(pattern, text, fchba::DotAll | fchba::MultiLine));
     }
   }
 }
@@ -175,7 +176,7 @@ BENCHMARK(ReleasePcre2);
 
 void VersionPartFchba(benchmark::State& state) {
   for (auto _ : state) {
-    for (const wchar_t* part : kVersionParts) benchmark::DoNotOptimize(UPattern::matchText(L"\\d+", part));
+    for (const wchar_t* part : kVersionParts) benchmark::DoNotOptimize(fchba::UPattern::matchText(L"\\d+", part));
   }
 }
 
@@ -214,7 +215,7 @@ BENCHMARK(VersionPartPcre2);
 void QueryDiscoverFchba(benchmark::State& state) {
   const std::vector<std::string> lines = QueryOutput();
   for (auto _ : state) {
-    auto pattern = Pattern::compile(kQueryPattern, fchba::DotAll);
+    auto pattern = fchba::Pattern::compile(kQueryPattern, fchba::DotAll);
     for (const std::string& line : lines) {
       auto m = pattern->newMatcher(line);
       if (m->wholeMatch()) benchmark::DoNotOptimize(m->groupTexts(false));
@@ -259,7 +260,7 @@ BENCHMARK(QueryDiscoverPcre2);
 void NormalizeVersionFchba(benchmark::State& state) {
   for (auto _ : state) {
     for (const wchar_t* text : kReportedVersions) {
-      auto pattern = UPattern::compile(kVersionPattern, fchba::DotAll);
+      auto pattern = fchba::UPattern::compile(kVersionPattern, fchba::DotAll);
       auto m = pattern->newMatcher(text);
       if (m->wholeMatch()) benchmark::DoNotOptimize(m->groupText(1));
     }

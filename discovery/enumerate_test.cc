@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "discovery/adapter_record.h"
-#include "discovery/fake_library_fixture.h"
+#include "tests/support/fake_library_fixture.h"
 
 namespace {
 

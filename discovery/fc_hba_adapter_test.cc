@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "discovery/fake_library_fixture.h"
-#include "discovery/hba_layer.h"
+#include "discovery/hba_layer_testing.h"
+#include "tests/support/fake_library_fixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "discovery/fc_hba_mra.h"
 
-#include "discovery/fake_library_fixture.h"
+#include "tests/support/fake_library_fixture.h"
 
 namespace {
 

@@ -21,8 +21,13 @@ class FcHbaPort {
   void CopyAttributes(const HBA_PORTATTRIBUTES& attributes, uint32_t portIndex);
   // Copies every counter except those the adapter does not keep (-1).
   void UpdateStatistics(const HBA_PORTSTATISTICS& statistics);
+  // Fixed sample values (WWN bytes 0xFA, fabric 0xFB, counters 1 to 15...)
+  // for showing and testing the port model without an adapter. Part of the
+  // model's public surface; the run's discovery never calls it.
   void FillSample(uint32_t index);
 
+  // Discovery reads PortWwnText; the names and FabricNameText are the
+  // model's surface for reports and tools and are not called by the run.
   std::string PortWwnText() const;
   std::string FabricNameText() const;
   const char* PortTypeName() const;

@@ -3,7 +3,8 @@
 #include <cstring>
 
 #include "discovery/bounded_text.h"
-#include "driver/platform.h"
+#include "discovery/hba_layer_testing.h"
+#include "platform/platform.h"
 
 namespace {
 

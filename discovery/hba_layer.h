@@ -33,6 +33,15 @@ HbaConfLine ParseHbaConfLine(const std::string& line);
 // line longer than 511 characters is taken as several lines.
 std::vector<std::string> SplitHbaConfLines(const std::string& contents);
 
+// The layer's public surface is the whole HBA API common interface, as any
+// program that manages adapters through it expects. This program's run
+// calls only LoadLibrary, FreeLibrary, GetNumberOfAdapters,
+// GetAdapterName, OpenAdapter, CloseAdapter, GetAdapterAttributes,
+// GetAdapterPortAttributes and GetPortStatistics (through
+// discovery/fc_hba_adapter.cc and fc_hba_mra.cc). The others route a call
+// to the library that owns the adapter like those do, are covered by
+// hba_layer_test.cc, and are kept for other users of the layer: they are
+// not dead code.
 HBA_UINT32 HBA_GetVersion();
 HBA_STATUS HBA_LoadLibrary();
 HBA_STATUS HBA_FreeLibrary();
@@ -72,16 +81,4 @@ HBA_STATUS HBA_SendReportLUNs(HBA_HANDLE handle, HBA_WWN portWwn, void* response
 HBA_STATUS HBA_SendReadCapacity(HBA_HANDLE handle, HBA_WWN portWwn, HBA_UINT64 fcLun, void* response,
                                 HBA_UINT32 responseSize, void* sense, HBA_UINT32 senseSize);
 
-// A view of one row of the library table, for tests and diagnostics.
-struct HbaLibraryRowView {
-  std::string libraryName;
-  std::string libraryPath;
-  void* libraryHandle = nullptr;
-  int state = 0;  // 0 never loaded, 1 loaded and ready, 2 failed or unloaded
-};
-HbaLibraryRowView HbaLibraryRow(int row);
-int HbaAdapterListSize();
-
-// Forgets every row and adapter without calling into any library (tests
-// start from a fresh layer).
-void HbaResetLayerForTesting();
+// Hooks for tests and diagnostics: discovery/hba_layer_testing.h.

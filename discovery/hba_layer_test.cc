@@ -1,9 +1,9 @@
-#include "discovery/hba_layer.h"
+#include "discovery/hba_layer_testing.h"
 
 #include <cstring>
 #include <functional>
 
-#include "discovery/fake_library_fixture.h"
+#include "tests/support/fake_library_fixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/platform.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "discovery/fake_library_fixture.h"
+#include "tests/support/fake_library_fixture.h"
 
 namespace {
 

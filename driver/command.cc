@@ -1,6 +1,6 @@
 #include "driver/command.h"
 
-#include "driver/platform.h"
+#include "platform/platform.h"
 
 std::string RunAndCapture(const std::string& command) {
   std::string output;

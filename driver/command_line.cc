@@ -1,7 +1,8 @@
+// The command line's options and usage text (see command_line.h).
+#include "driver/command_line.h"
+
 #include <cstdio>
 #include <cstring>
-
-#include "driver/base_component.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ bool Is(const char* entry, const char* slashForm, const char* dashForm) {
 
 }  // namespace
 
-void CBaseCmp::PrintUsage() {
+void PrintUsageText() {
   static const char* const kLines[] = {
       "KTXXXXXX.vupak [options]",
       "    options",
@@ -27,26 +28,25 @@ void CBaseCmp::PrintUsage() {
   }
 }
 
-int CBaseCmp::ParseCommandLine(int argc, const char* const argv[]) {
+int ParseCommandLineOptions(int argc, const char* const argv[], CommandLineOptions* options) {
   for (int i = 0; i < argc; ++i) {
     const char* entry = argv[i];
     if (entry == nullptr) break;
     if (Is(entry, "/s", "-s")) {
-      silent = true;
-      log.quiet = true;
+      options->silent = true;
     } else if (Is(entry, "/f", "-f")) {
-      force = true;
+      options->force = true;
     } else if (Is(entry, "/h", "-h")) {
-      PrintUsage();
+      PrintUsageText();
       return 2;
     } else if (Is(entry, "/d", "-d")) {
-      selfDiscovery = true;
+      options->selfDiscovery = true;
       if (i + 1 >= argc || argv[i + 1] == nullptr) {
-        PrintUsage();
+        PrintUsageText();
         return 0;
       }
       // The entry after /d is the path, even when it reads like an option.
-      outputPath = argv[++i];
+      options->outputPath = argv[++i];
     }
     // Anything else is ignored.
   }

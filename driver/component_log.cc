@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "driver/platform.h"
+#include "platform/platform.h"
 
 ComponentLog::ComponentLog() : path(kDefaultPath) {
   fchba::CurrentPlatform().RunShell("mkdir -p /var/zrk");

@@ -5,8 +5,8 @@
 #include <climits>
 #include <functional>
 
-#include "driver/fake_platform.h"
-#include "driver/test_support.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
-#include "driver/base_component.h"
+// The distribution tag from the release file (see os_detection.h).
+#include "driver/os_detection.h"
+
 #include "driver/command.h"
-#include "driver/platform.h"
+#include "platform/platform.h"
 #include "regex/pattern.h"
 
 namespace {
@@ -25,7 +27,7 @@ template <size_t N>
 void Classify(const char* release_file, const ReleaseRule (&rules)[N], std::wstring* tag) {
   std::string text = RunAndCapture(std::string("cat ") + release_file);
   for (const ReleaseRule& rule : rules) {
-    if (Pattern::matchText(rule.pattern, text, fchba::DotAll | fchba::MultiLine)) {
+    if (fchba::Pattern::matchText(rule.pattern, text, fchba::DotAll | fchba::MultiLine)) {
       *tag = rule.tag;
       return;
     }
@@ -34,12 +36,11 @@ void Classify(const char* release_file, const ReleaseRule (&rules)[N], std::wstr
 
 }  // namespace
 
-int CBaseCmp::DetectOperatingSystem() {
+void ClassifyOperatingSystem(std::wstring* osTag) {
   fchba::Platform& platform = fchba::CurrentPlatform();
   if (platform.PathExists("/etc/redhat-release")) {
-    Classify("/etc/redhat-release", kRedHatRules, &report.osTag);
+    Classify("/etc/redhat-release", kRedHatRules, osTag);
   } else if (platform.PathExists("/etc/SuSE-release")) {
-    Classify("/etc/SuSE-release", kSuseRules, &report.osTag);
+    Classify("/etc/SuSE-release", kSuseRules, osTag);
   }
-  return 0;
 }

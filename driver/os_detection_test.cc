@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/base_component.h"
-#include "driver/fake_platform.h"
+#include "tests/support/fake_platform.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// The reference catalogue read from reference.xml (see reference_catalogue.h).
 #include "driver/reference_catalogue.h"
 
 #include <cstring>
@@ -5,8 +6,9 @@
 
 #include <libxml/parser.h>
 
-#include "driver/platform.h"
 #include "driver/text.h"
+#include "driver/xml_value.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -49,23 +51,6 @@ ReferenceDevice ReadDevice(const xmlNode* device) {
 }
 
 }  // namespace
-
-std::wstring GetValueAttribute(const xmlNode* element) {
-  for (const xmlAttr* attribute = element->properties; attribute != nullptr; attribute = attribute->next) {
-    if (std::strcmp(reinterpret_cast<const char*>(attribute->name), "value") != 0) continue;
-    std::string value;
-    for (const xmlNode* piece = attribute->children; piece != nullptr; piece = piece->next) {
-      if (piece->type == XML_TEXT_NODE && piece->content != nullptr) {
-        value += reinterpret_cast<const char*>(piece->content);
-      } else if (piece->type == XML_ENTITY_REF_NODE) {
-        // Never expanded: an expansion could grow without bound.
-        value += "&" + std::string(reinterpret_cast<const char*>(piece->name)) + ";";
-      }
-    }
-    return Widen(value);
-  }
-  return std::wstring();
-}
 
 bool ReferenceCatalogue::Load() { return Load("reference.xml"); }
 

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <libxml/tree.h>
-
 struct ReferenceDevice {
   std::wstring type;
   std::wstring device_id;  // the adapter key or keys of the model
@@ -30,8 +28,3 @@ class ReferenceCatalogue {
   std::wstring installerAppPath;
   std::vector<ReferenceDevice> devices;  // in file order
 };
-
-// The text of the element's attribute named "value", widened byte by byte;
-// empty when there is none. References to entities the document declares
-// itself are not expanded: they come out as written ("&name;").
-std::wstring GetValueAttribute(const xmlNode* element);

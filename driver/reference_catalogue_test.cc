@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/fake_platform.h"
-#include "driver/test_support.h"
 #include "driver/text.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -1,9 +1,11 @@
+// The self-discovery report as XML (see report_writer.h).
+#include "driver/report_writer.h"
+
 #include <cstdio>
 #include <memory>
 
 #include <libxml/tree.h>
 
-#include "driver/base_component.h"
 #include "driver/text.h"
 
 namespace {
@@ -105,7 +107,7 @@ void AddDevice(xmlNode* devices, const DiscoveredDevice& device) {
 
 }  // namespace
 
-bool CBaseCmp::WriteDiscoveryXml() {
+bool WriteDiscoveryReport(const DiscoveryReport& report, const std::string& path) {
   std::unique_ptr<xmlDoc, DocumentDeleter> document(xmlNewDoc(nullptr));
   if (document == nullptr) return false;
   xmlNode* root = xmlNewNode(nullptr, Xml("orva_rom_discovery"));
@@ -122,7 +124,7 @@ bool CBaseCmp::WriteDiscoveryXml() {
 
   // Opened here rather than by the library's save, which takes the path as
   // a URI: "%41" would be decoded and "-" would mean standard output.
-  FILE* file = std::fopen(outputPath.c_str(), "wb");
+  FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
   bool dumped = xmlDocFormatDump(file, document.get(), 1) >= 0;
   bool closed = std::fclose(file) == 0;

@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "driver/reference_catalogue.h"
-#include "driver/test_support.h"
 #include "driver/text.h"
+#include "driver/xml_value.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

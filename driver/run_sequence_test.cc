@@ -6,14 +6,15 @@
 #include <vector>
 
 #include "driver/base_component.h"
-#include "driver/fake_platform.h"
-#include "driver/test_support.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/run_console.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
 using fchba::testing::ScratchFolder;
 
-const char kBanner[] = "---------------------------------------------------\nLoading references...";
+using fchba::testing::kRunLoading;
 const char kLoaded[] = "done.\nPerforming discovery...\n";
 const char kCatalogue[] =
     "<tolvo_fchba_reference><devices><device><type value=\"Boot\"/>"
@@ -105,7 +106,7 @@ TEST_P(RunSequence, EndsWithTheExpectedLinesAndExitCode) {
   std::string console = ::testing::internal::GetCapturedStdout();
 
   EXPECT_EQ(exitCode, c.expectedExit);
-  EXPECT_EQ(console, kBanner + c.expectedOutput);
+  EXPECT_EQ(console, kRunLoading + c.expectedOutput);
   EXPECT_EQ(folder.Read("run.log"), console);
   EXPECT_EQ(component.flashCalls, c.expectFlash ? 1 : 0);
   EXPECT_EQ(component.discoverCalls, c.catalogue == Catalogue::kGood ? 1 : 0);
@@ -178,7 +179,7 @@ TEST_F(RunWithCatalogue, QuietWritesEverythingToTheLogAndNothingToTheConsole) {
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(component.Run(), 1);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(folder.Read("run.log"), kBanner + Flashed(1));
+  EXPECT_EQ(folder.Read("run.log"), kRunLoading + Flashed(1));
 }
 
 TEST_F(RunWithCatalogue, LoadsTheCatalogueFromTheWorkingFolderBeforeDiscovery) {

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cwchar>
+#include <cwctype>
 
 std::wstring Widen(const std::string& text) {
   std::wstring wide;
@@ -35,4 +36,10 @@ std::wstring WidenMultibyte(const char* text) {
     cursor += used;
   }
   return wide;
+}
+
+std::wstring UpperCase(const std::wstring& text) {
+  std::wstring upper = text;
+  for (wchar_t& ch : upper) ch = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(ch)));
+  return upper;
 }

@@ -17,3 +17,7 @@ std::string Narrow(const std::wstring& text);
 // back.
 std::wstring WidenMultibyte(const char* text);
 inline std::wstring WidenMultibyte(const std::string& text) { return WidenMultibyte(text.c_str()); }
+
+// The text with every character replaced by its towupper form. The program
+// selects no locale, so only the letters a to z change.
+std::wstring UpperCase(const std::wstring& text);

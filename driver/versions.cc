@@ -1,8 +1,6 @@
+// Version texts: splitting and comparing (see versions.h).
 #include "driver/versions.h"
 
-#include <cwctype>
-
-#include "driver/base_component.h"
 #include "regex/pattern.h"
 
 std::vector<std::wstring> SplitVersion(const std::wstring& text, wchar_t separator) {
@@ -19,7 +17,7 @@ std::vector<std::wstring> SplitVersion(const std::wstring& text, wchar_t separat
 
 namespace {
 
-bool IsNumericPart(const std::wstring& part) { return UPattern::matchText(L"\\d+", part, 0); }
+bool IsNumericPart(const std::wstring& part) { return fchba::UPattern::matchText(L"\\d+", part, 0); }
 
 // Compares two runs of ASCII digits by value, whatever their length.
 int CompareDecimal(const std::wstring& first, const std::wstring& second) {
@@ -60,14 +58,4 @@ std::wstring ActionForComparison(int comparison) {
     case -1: return L"downgrade";
     default: return L"unknown";
   }
-}
-
-int CBaseCmp::CompareVersions(std::wstring first, std::wstring second) {
-  return CompareVersionTexts(first, second);
-}
-
-std::wstring CBaseCmp::UpperCaseCopy(const std::wstring& text) {
-  std::wstring upper = text;
-  for (wchar_t& ch : upper) ch = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(ch)));
-  return upper;
 }

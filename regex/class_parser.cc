@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "regex/char_traits.h"
-#include "regex/pattern.h"
+#include "regex/flags.h"
 
 namespace fchba {
 namespace {

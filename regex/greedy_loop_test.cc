@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "regex/matcher.h"
+#include "regex/nodes.h"
 #include "regex/pattern.h"
 
 namespace fchba {

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "regex/char_traits.h"
+#include "regex/nodes.h"
 #include "regex/pattern.h"
 #include "regex/stack_guard.h"
 

@@ -1,3 +1,6 @@
+// These nodes drive a backtracking matcher: the "NFA" in their names is a
+// name only, no automaton is built or simulated.
+//
 // The nodes of a compiled pattern. Each node matches its own piece of the
 // pattern at a position of the input and hands over to its successor:
 // match() returns the end of a complete match of the rest of the pattern,

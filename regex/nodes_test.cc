@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "regex/matcher.h"
+#include "regex/nodes.h"
 #include "regex/pattern.h"
 
 namespace fchba {

@@ -5,6 +5,7 @@
 
 #include "regex/char_traits.h"
 #include "regex/class_parser.h"
+#include "regex/nodes.h"
 #include "regex/pattern.h"
 
 namespace fchba {
@@ -67,8 +68,7 @@ template <class Ch>
 typename ParserT<Ch>::Node* ParserT<Ch>::parseSequence(Open open, const Level* outer, Node** end) {
   NestingLevel<Ch> nesting(cursor_);
   if (!nesting.allowed()) return nullptr;
-  int& groupCount = pattern_.groupCount_;
-  const int g = groupCount++;
+  const int g = pattern_.groupCount_++;
   const unsigned savedFlags = cursor_.flags;
   Level level;
   Node* head = nullptr;
@@ -77,75 +77,24 @@ typename ParserT<Ch>::Node* ParserT<Ch>::parseSequence(Open open, const Level* o
     level.index = g;
     head = registerNode<NFASubStartNodeT<Ch>>();
   } else if (open == Open::Alternative) {
-    --groupCount;
+    --pattern_.groupCount_;
     level = *outer;
     level.alternative = true;
     bool records = level.owner == Owner::Capturing || level.owner == Owner::NonCapturing;
     head = records ? static_cast<Node*>(registerNode<NFAGroupHeadNodeT<Ch>>(level.index))
                    : registerNode<NFASubStartNodeT<Ch>>();
-  } else if (cursor_.peek() == Ch('?') && !cursor_.atEnd()) {
-    cursor_.read();
-    --groupCount;
-    Ch c = cursor_.peek();
-    if (c == Ch(':') && !cursor_.atEnd()) {
-      cursor_.read();
-      level.owner = Owner::NonCapturing;
-      level.index = --pattern_.hiddenCount_;
-      head = registerNode<NFAGroupHeadNodeT<Ch>>(level.index);
-    } else if ((c == Ch('=') || c == Ch('!')) && !cursor_.atEnd()) {
-      cursor_.read();
-      level.owner = Owner::LookAhead;
-      level.positive = c == Ch('=');
-      head = registerNode<NFASubStartNodeT<Ch>>();
-    } else if (c == Ch('<') && (cursor_.peek(1) == Ch('=') || cursor_.peek(1) == Ch('!')) &&
-               cursor_.pos + 1 < cursor_.size()) {
-      bool positive = cursor_.peek(1) == Ch('=');
-      cursor_.pos += 2;
-      Node* node = parseLookBehind(positive);
-      *end = node;
-      return node;
-    } else if (c == Ch('>') && !cursor_.atEnd()) {
-      cursor_.read();
-      level.owner = Owner::Atomic;
-      head = registerNode<NFASubStartNodeT<Ch>>();
-    } else {
-      // Inline flag letters, then ":" for a group under them or ")" to
-      // change the flags for the rest of the enclosing level.
-      bool clearing = false;
-      for (;;) {
-        if (cursor_.atEnd()) {
-          cursor_.reportSyntaxError();
-          return nullptr;
-        }
-        Ch letter = cursor_.read();
-        unsigned bit = 0;
-        if (letter == Ch('i')) bit = IgnoreCase;
-        else if (letter == Ch('m')) bit = MultiLine;
-        else if (letter == Ch('s')) bit = DotAll;
-        else if (letter == Ch('d')) bit = UnixLines;
-        if (bit != 0) {
-          cursor_.flags = clearing ? (cursor_.flags & ~bit) : (cursor_.flags | bit);
-        } else if (letter == Ch('-') && !clearing) {
-          clearing = true;
-        } else if (letter == Ch(':')) {
-          level.owner = Owner::NonCapturing;
-          level.index = --pattern_.hiddenCount_;
-          head = registerNode<NFAGroupHeadNodeT<Ch>>(level.index);
-          break;
-        } else if (letter == Ch(')')) {
-          Node* noop = registerNode<NFALookBehindNodeT<Ch>>(true, String());
-          *end = noop;
-          return noop;
-        } else {
-          cursor_.reportSyntaxError();
-          return nullptr;
-        }
-      }
-    }
   } else {
-    level.owner = Owner::Capturing;
-    level.index = g;
-    head = registerNode<NFAGroupHeadNodeT<Ch>>(g);
+    Node* node = nullptr;
+    switch (openGroup(g, &level, &node)) {
+      case Opening::Failed:
+        return nullptr;
+      case Opening::Whole:
+        *end = node;
+        return node;
+      case Opening::Level:
+        head = node;
+        break;
+    }
   }
 
   Node* current = head;
@@ -178,32 +127,10 @@ typename ParserT<Ch>::Node* ParserT<Ch>::parseSequence(Open open, const Level* o
       current->next = groupHead;
       current = groupEnd;
     } else if (c == Ch(')')) {
-      if (level.owner == Owner::Top) {
-        cursor_.reportSyntaxError();
-        break;
-      }
-      if (level.alternative) {
-        --cursor_.pos;  // the enclosing level reads the ")"
-        Node* accept = registerNode<NFAAcceptNodeT<Ch>>();
-        current->next = accept;
-        return finish(head, accept);
-      }
-      if (level.owner == Owner::LookAhead || level.owner == Owner::Atomic) {
-        current->next = registerNode<NFAAcceptNodeT<Ch>>();
-        Node* node;
-        if (level.owner == Owner::LookAhead) {
-          node = registerNode<NFALookAheadNodeT<Ch>>(level.positive, head);
-        } else {
-          node = registerNode<NFAPossessiveQuantifierNodeT<Ch>>(head, 1, 1);
-        }
-        return finish(node, node);
-      }
-      Node* tail = registerNode<NFAGroupTailNodeT<Ch>>(level.index);
-      current->next = tail;
-      Node* prologue = parseGroupQuantifier(head, tail, level.index);
-      if (cursor_.failed) break;
-      if (prologue) return finish(prologue, prologue->next);
-      return finish(head, tail);
+      Node* last = nullptr;
+      Node* closed = closeLevel(level, head, current, &last);
+      if (!closed) break;
+      return finish(closed, last);
     } else if (c == Ch('*') || c == Ch('+') || c == Ch('?') || c == Ch(']') || c == Ch('}')) {
       cursor_.reportSyntaxError();
       break;
@@ -214,16 +141,7 @@ typename ParserT<Ch>::Node* ParserT<Ch>::parseSequence(Open open, const Level* o
       current->next = expansion;
       current = expansionEnd;
     } else if (c == Ch('|')) {
-      Node* accept = registerNode<NFAAcceptNodeT<Ch>>();
-      current->next = accept;
-      Node* otherEnd = nullptr;
-      Node* other = parseSequence(Open::Alternative, &level, &otherEnd);
-      if (!other) break;
-      head = registerNode<NFAOrNodeT<Ch>>(head, other);
-      Node* shared = registerNode<NFAAcceptNodeT<Ch>>();
-      accept->next = shared;
-      otherEnd->next = shared;
-      current = shared;
+      if (!appendAlternative(level, &head, &current)) break;
     } else {
       Node* atom = parseAtom(c);
       if (!atom) break;
@@ -235,6 +153,133 @@ typename ParserT<Ch>::Node* ParserT<Ch>::parseSequence(Open open, const Level* o
   }
   cursor_.flags = savedFlags;
   return nullptr;
+}
+
+template <class Ch>
+typename ParserT<Ch>::Opening ParserT<Ch>::openGroup(int g, Level* level, Node** node) {
+  if (cursor_.peek() != Ch('?') || cursor_.atEnd()) {
+    level->owner = Owner::Capturing;
+    level->index = g;
+    *node = registerNode<NFAGroupHeadNodeT<Ch>>(g);
+    return Opening::Level;
+  }
+  cursor_.read();
+  --pattern_.groupCount_;  // a "(?" group takes no capturing index
+  Ch c = cursor_.peek();
+  if (c == Ch(':') && !cursor_.atEnd()) {
+    cursor_.read();
+    level->owner = Owner::NonCapturing;
+    level->index = --pattern_.hiddenCount_;
+    *node = registerNode<NFAGroupHeadNodeT<Ch>>(level->index);
+    return Opening::Level;
+  }
+  if ((c == Ch('=') || c == Ch('!')) && !cursor_.atEnd()) {
+    cursor_.read();
+    level->owner = Owner::LookAhead;
+    level->positive = c == Ch('=');
+    *node = registerNode<NFASubStartNodeT<Ch>>();
+    return Opening::Level;
+  }
+  if (c == Ch('<') && (cursor_.peek(1) == Ch('=') || cursor_.peek(1) == Ch('!')) &&
+      cursor_.pos + 1 < cursor_.size()) {
+    bool positive = cursor_.peek(1) == Ch('=');
+    cursor_.pos += 2;
+    *node = parseLookBehind(positive);
+    return Opening::Whole;
+  }
+  if (c == Ch('>') && !cursor_.atEnd()) {
+    cursor_.read();
+    level->owner = Owner::Atomic;
+    *node = registerNode<NFASubStartNodeT<Ch>>();
+    return Opening::Level;
+  }
+  return readInlineFlags(level, node);
+}
+
+template <class Ch>
+typename ParserT<Ch>::Opening ParserT<Ch>::readInlineFlags(Level* level, Node** node) {
+  bool clearing = false;
+  for (;;) {
+    if (cursor_.atEnd()) {
+      cursor_.reportSyntaxError();
+      return Opening::Failed;
+    }
+    Ch letter = cursor_.read();
+    unsigned bit = 0;
+    if (letter == Ch('i')) bit = IgnoreCase;
+    else if (letter == Ch('m')) bit = MultiLine;
+    else if (letter == Ch('s')) bit = DotAll;
+    else if (letter == Ch('d')) bit = UnixLines;
+    if (bit != 0) {
+      cursor_.flags = clearing ? (cursor_.flags & ~bit) : (cursor_.flags | bit);
+    } else if (letter == Ch('-') && !clearing) {
+      clearing = true;
+    } else if (letter == Ch(':')) {
+      level->owner = Owner::NonCapturing;
+      level->index = --pattern_.hiddenCount_;
+      *node = registerNode<NFAGroupHeadNodeT<Ch>>(level->index);
+      return Opening::Level;
+    } else if (letter == Ch(')')) {
+      // The flags stay changed for the rest of the enclosing level; the
+      // group itself matches the empty text.
+      *node = registerNode<NFALookBehindNodeT<Ch>>(true, String());
+      return Opening::Whole;
+    } else {
+      cursor_.reportSyntaxError();
+      return Opening::Failed;
+    }
+  }
+}
+
+template <class Ch>
+typename ParserT<Ch>::Node* ParserT<Ch>::closeLevel(const Level& level, Node* head, Node* current, Node** last) {
+  if (level.owner == Owner::Top) {
+    cursor_.reportSyntaxError();
+    return nullptr;
+  }
+  if (level.alternative) {
+    --cursor_.pos;  // the enclosing level reads the ")"
+    Node* accept = registerNode<NFAAcceptNodeT<Ch>>();
+    current->next = accept;
+    *last = accept;
+    return head;
+  }
+  if (level.owner == Owner::LookAhead || level.owner == Owner::Atomic) {
+    current->next = registerNode<NFAAcceptNodeT<Ch>>();
+    Node* node;
+    if (level.owner == Owner::LookAhead) {
+      node = registerNode<NFALookAheadNodeT<Ch>>(level.positive, head);
+    } else {
+      node = registerNode<NFAPossessiveQuantifierNodeT<Ch>>(head, 1, 1);
+    }
+    *last = node;
+    return node;
+  }
+  Node* tail = registerNode<NFAGroupTailNodeT<Ch>>(level.index);
+  current->next = tail;
+  Node* prologue = parseGroupQuantifier(head, tail, level.index);
+  if (cursor_.failed) return nullptr;
+  if (prologue) {
+    *last = prologue->next;
+    return prologue;
+  }
+  *last = tail;
+  return head;
+}
+
+template <class Ch>
+bool ParserT<Ch>::appendAlternative(const Level& level, Node** head, Node** current) {
+  Node* accept = registerNode<NFAAcceptNodeT<Ch>>();
+  (*current)->next = accept;
+  Node* otherEnd = nullptr;
+  Node* other = parseSequence(Open::Alternative, &level, &otherEnd);
+  if (!other) return false;
+  *head = registerNode<NFAOrNodeT<Ch>>(*head, other);
+  Node* shared = registerNode<NFAAcceptNodeT<Ch>>();
+  accept->next = shared;
+  otherEnd->next = shared;
+  *current = shared;
+  return true;
 }
 
 template <class Ch>

@@ -37,8 +37,23 @@ class ParserT {
     bool positive = true;      // lookahead kind
   };
   enum class Open { Top, Group, Alternative };
+  // How the text after "(" opened: a level to parse, a whole node already
+  // built (a look-behind, or "(?flags)" alone), or a syntax error.
+  enum class Opening { Level, Whole, Failed };
 
+  // One level: the whole pattern, a group, or an alternative after "|";
+  // its first node, with its last in *end, or null after a syntax error.
   Node* parseSequence(Open open, const Level* outer, Node** end);
+  // After "(": the group's kind into *level and its first node into *node.
+  Opening openGroup(int g, Level* level, Node** node);
+  // After "(?" with no other marker: flag letters, then ":" or ")".
+  Opening readInlineFlags(Level* level, Node** node);
+  // At ")": the node that stands for the level, its last in *last; null
+  // after a syntax error.
+  Node* closeLevel(const Level& level, Node* head, Node* current, Node** last);
+  // At "|": the rest of the level becomes the other alternative; *head
+  // becomes the choice between both and *current the node after it.
+  bool appendAlternative(const Level& level, Node** head, Node** current);
   Node* parseAtom(Ch c);
   Node* parseEscapeAtom();
   bool readQuantifier(int* min, int* max, int* kind);

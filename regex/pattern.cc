@@ -1,3 +1,5 @@
+#include "regex/matcher.h"
+#include "regex/nodes.h"
 #include "regex/pattern.h"
 
 #include <cstdio>

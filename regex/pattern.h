@@ -1,5 +1,6 @@
 // Compiled regular expressions, narrow (Pattern over std::string) and wide
-// (UPattern over std::wstring).
+// (UPattern over std::wstring): the engine's public header. Tested in
+// pattern_test.cc, wide_test.cc and robustness_test.cc.
 //
 // Syntax: literals, ".", bracket expressions with ranges, negation, nesting
 // and "&&" intersection, the escapes \d \D \s \S \w \W \p{Name} \P{Name}
@@ -19,19 +20,16 @@
 #include <utility>
 #include <vector>
 
-#include "regex/matcher.h"
-#include "regex/nodes.h"
+#include "regex/flags.h"
 
 namespace fchba {
 
-enum PatternFlag : unsigned {
-  IgnoreCase = 1,  // inline letter i
-  Literal = 2,     // the whole text is one literal
-  DotAll = 4,      // inline letter s: "." matches line terminators too
-  MultiLine = 8,   // inline letter m: ^ and $ at every line
-  UnixLines = 16,  // inline letter d: only "\n" ends a line for "."
-};
-
+// The pattern only points to these: their headers are regex/nodes.h (the
+// engine's inside) and regex/matcher.h (included by whoever uses a matcher).
+template <class Ch>
+class NFANodeT;
+template <class Ch>
+class MatcherT;
 template <class Ch>
 class ParserT;
 
@@ -129,9 +127,3 @@ using Pattern = PatternT<char>;
 using UPattern = PatternT<wchar_t>;
 
 }  // namespace fchba
-
-// The components name these without the namespace.
-using fchba::Matcher;
-using fchba::Pattern;
-using fchba::UMatcher;
-using fchba::UPattern;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "regex/matcher.h"
 #include "regex/pattern.h"
 
 namespace fchba {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "regex/matcher.h"
 #include "regex/pattern.h"
 
 namespace fchba {

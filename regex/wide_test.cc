@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "regex/matcher.h"
 #include "regex/pattern.h"
 
 namespace fchba {

@@ -1,18 +1,18 @@
 #include "vendors/boot_rom_device.h"
 
-#include <cstring>
 #include <string>
 
+#include "discovery/bounded_text.h"
 #include "driver/text.h"
 #include "driver/versions.h"
 
 namespace {
 
 // Record fields come from vendor libraries and may fill their whole buffer
-// without a terminator: never read past the field.
+// without a terminator: FieldText never reads past the field.
 template <size_t N>
 std::wstring RecordText(const char (&field)[N]) {
-  return WidenMultibyte(std::string(field, strnlen(field, N)));
+  return WidenMultibyte(FieldText(field));
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "driver/test_support.h"
 #include "driver/text.h"
+#include "tests/support/test_support.h"
 #include "vendors/brocade_component.h"
 #include "vendors/qlogic_component.h"
 

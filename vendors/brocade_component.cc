@@ -2,9 +2,10 @@
 
 #include <memory>
 
+#include "driver/flash_engine.h"
+#include "regex/matcher.h"
 #include "regex/pattern.h"
 #include "vendors/boot_rom_device.h"
-#include "vendors/engine_run.h"
 
 namespace BrocadeComp {
 
@@ -23,9 +24,9 @@ CComponent::CComponent(std::string logPath) : CBaseCmp(std::move(logPath)) {}
 CComponent::~CComponent() = default;
 
 std::wstring CComponent::NormalizeVersion(std::wstring version) {
-  std::unique_ptr<UPattern> pattern = UPattern::compile(kVersionPattern, fchba::DotAll);
+  std::unique_ptr<fchba::UPattern> pattern = fchba::UPattern::compile(kVersionPattern, fchba::DotAll);
   if (pattern == nullptr) return version;
-  std::unique_ptr<UMatcher> matcher = pattern->newMatcher(version);
+  std::unique_ptr<fchba::UMatcher> matcher = pattern->newMatcher(version);
   return matcher->wholeMatch() ? matcher->groupText(1) : version;
 }
 
@@ -36,7 +37,7 @@ int CComponent::Flash() {
   command += "bfa_boot_fw";
   command += " -a";
   if (force) command += " force";
-  return RunFlashEngine(log, "bcu", command) == 0 ? kResultFlashed : kResultFailed;
+  return RunFlashEngine(log, command, "bcu") == 0 ? kResultFlashed : kResultFailed;
 }
 
 }  // namespace BrocadeComp

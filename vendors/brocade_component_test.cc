@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/fake_platform.h"
 #include "driver/flash_engine.h"
-#include "driver/test_support.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -66,9 +66,9 @@ TEST(BrocadeFlash, RunsBcuWithForceOnlyWhenForcedAndSucceedsOnlyOnZero) {
     SCOPED_TRACE(testing::Message() << c.command << " status " << c.waitStatus);
     fchba::FakePlatform platform;
     fchba::ScopedPlatform scoped(platform);
-    std::string command = std::string(c.command) + kEngineLogRedirections;
-    platform.SetShellStatus(command, c.waitStatus);
     ScratchFolder folder;
+    std::string command = std::string(c.command) + EngineLogRedirections(folder.Path("log"));
+    platform.SetShellStatus(command, c.waitStatus);
     BrocadeComp::CComponent component(folder.Path("log"));
     component.log.quiet = true;
     component.force = c.force;

@@ -4,9 +4,10 @@
 
 #include "driver/command.h"
 #include "driver/flash_engine.h"
-#include "driver/platform.h"
 #include "driver/text.h"
 #include "driver/versions.h"
+#include "platform/platform.h"
+#include "regex/matcher.h"
 #include "regex/pattern.h"
 
 namespace EmulexComp {
@@ -58,9 +59,9 @@ bool CComponent::Discover() {
   const std::string output = RunAndCapture(kQueryCommand);
 
   // One compiled pattern serves every line.
-  std::unique_ptr<Pattern> pattern = Pattern::compile(kQueryLinePattern, Pattern::DotAll);
+  std::unique_ptr<fchba::Pattern> pattern = fchba::Pattern::compile(kQueryLinePattern, fchba::Pattern::DotAll);
   if (!pattern) return true;
-  std::unique_ptr<Matcher> matcher = pattern->newMatcher(std::string());
+  std::unique_ptr<fchba::Matcher> matcher = pattern->newMatcher(std::string());
 
   // Lines end at "\n"; a last line without one counts, a final "\n" does
   // not start another.
@@ -123,7 +124,7 @@ std::wstring CComponent::NormalizeVersion(std::wstring version) {
   return version;
 }
 
-int CComponent::ResultForExitCode(int exitCode) {
+int ResultForEngineExitCode(int exitCode) {
   if (exitCode == 0) return kResultFlashed;
   if (exitCode == 1) return kResultNothingDone;
   if (exitCode >= 2 && exitCode <= 6) return kResultFailed;
@@ -133,11 +134,8 @@ int CComponent::ResultForExitCode(int exitCode) {
 int CComponent::Flash() {
   std::string command = kScript;
   command += force ? " /f" : " /update";
-  command += kEngineLogRedirections;
-  log.Write("Executing flash engine: ").Write(command).Write("\n");
-  const int exitCode = EngineExitCode(fchba::CurrentPlatform().RunShell(command));
-  log.Write("Flash Engine exit code: ").Write(exitCode).Write("\n");
-  return ResultForExitCode(exitCode);
+  // No chmod (no engine file): PrepareKit has made the script executable.
+  return ResultForEngineExitCode(RunFlashEngine(log, command, "", LoggedCommand::kWithRedirections));
 }
 
 }  // namespace EmulexComp

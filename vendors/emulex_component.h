@@ -36,22 +36,22 @@ class CComponent : public CBaseCmp {
   // script executable; always 0.
   int PrepareKit() override;
   // Runs the kit's script in update mode (/f when forced) with its output
-  // appended to the log; returns the component result for its exit code.
+  // appended to the log; returns ResultForEngineExitCode of its exit code.
   int Flash() override;
 
   // The text with "0" prepended up to four characters; longer texts are
   // returned unchanged.
   static std::string PadToFour(const std::string& text);
 
-  // The component result for the kit script's exit code: 0 a completed
-  // flash (1), 1 nothing done (3), 2 to 6 failure (7), any other code as
-  // it is.
-  static int ResultForExitCode(int exitCode);
-
  private:
   // Appends the device that a matched query line describes (groups 1 to 7)
   // when the catalogue lists its key.
   void AddDevice(const std::vector<std::string>& groups);
 };
+
+// The component's result for an exit code of the kit's script: 0 gives 1
+// (flashed), 1 gives 3 (nothing done), 2 to 6 give 7 (failed); every other
+// code passes through.
+int ResultForEngineExitCode(int exitCode);
 
 }  // namespace EmulexComp

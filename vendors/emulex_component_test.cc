@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/fake_platform.h"
-#include "driver/test_support.h"
+#include "driver/flash_engine.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -19,12 +20,8 @@ using fchba::testing::ScratchFolder;
 const char kUnzip[] = "unzip -o elxflashStandalone*.zip";
 const char kChmod[] = "chmod 755 ./elxflashStandalone*/lx/elxflash.sh";
 const char kQuery[] = "./elxflashStandalone*/lx/elxflash.sh /q";
-const char kUpdate[] =
-    "./elxflashStandalone*/lx/elxflash.sh  /update 1>> /var/zrk/Component.log 2>> /var/zrk/Component.log "
-    "3>> /var/zrk/Component.log";
-const char kForce[] =
-    "./elxflashStandalone*/lx/elxflash.sh  /f 1>> /var/zrk/Component.log 2>> /var/zrk/Component.log "
-    "3>> /var/zrk/Component.log";
+const char kUpdate[] = "./elxflashStandalone*/lx/elxflash.sh  /update";
+const char kForce[] = "./elxflashStandalone*/lx/elxflash.sh  /f";
 
 TEST(PadToFour, PrependsZerosUpToFourCharacters) {
   const std::pair<std::string, std::string> kCases[] = {
@@ -205,11 +202,13 @@ TEST_F(EmulexComponentTest, FlashRunsTheScriptAndMapsItsExitCode) {
     EmulexComp::CComponent component(scratch.Path("Component.log"));
     component.log.quiet = true;
     component.force = c.force;
-    const char* command = c.force ? kForce : kUpdate;
+    // The engine's output goes to the component's own log.
+    const std::string command =
+        std::string(c.force ? kForce : kUpdate) + EngineLogRedirections(scratch.Path("Component.log"));
     platform.SetShellStatus(command, c.waitStatus);
     EXPECT_EQ(component.Flash(), c.result) << c.waitStatus;
     EXPECT_EQ(platform.shell_commands(), std::vector<std::string>{command}) << c.waitStatus;
-    EXPECT_EQ(scratch.Read("Component.log"), "Executing flash engine: " + std::string(command) +
+    EXPECT_EQ(scratch.Read("Component.log"), "Executing flash engine: " + command +
                                                  "\nFlash Engine exit code: " + std::to_string(c.engineCode) +
                                                  "\n")
         << c.waitStatus;

@@ -1,7 +1,8 @@
 #include "vendors/qlogic_component.h"
 
+#include "driver/catalogue_match.h"
+#include "driver/flash_engine.h"
 #include "vendors/boot_rom_device.h"
-#include "vendors/engine_run.h"
 
 namespace QLogicComp {
 
@@ -20,18 +21,8 @@ std::wstring CComponent::NormalizeVersion(std::wstring version) {
 }
 
 int CComponent::FindReferenceIndex(std::wstring key) {
-  int exact = CBaseCmp::FindReferenceIndex(key);
-  if (exact >= 0) return exact;
-  // Every text contains the empty one: an adapter with no identity at all
-  // must not be taken for the first catalogue device.
-  if (key.empty()) return -1;
-  std::wstring upperKey = UpperCaseCopy(key);
-  for (size_t i = 0; i < catalogue.devices.size(); ++i) {
-    if (UpperCaseCopy(catalogue.devices[i].device_id).find(upperKey) != std::wstring::npos) {
-      return static_cast<int>(i);
-    }
-  }
-  return -1;
+  int exact = FindCatalogueIndex(catalogue.devices, key);
+  return exact >= 0 ? exact : FindCatalogueIndexContaining(catalogue.devices, key);
 }
 
 void CComponent::BuildDeviceList() { AppendBootRomDevices(*this, DeviceIdSource::kCatalogue); }
@@ -40,7 +31,7 @@ int CComponent::Flash() {
   std::string command = "./orvaqlafwupdate";
   if (silent) command += " /s";
   if (force) command += " /f";
-  return ResultForEngineExitCode(RunFlashEngine(log, "orvaqlafwupdate", command));
+  return ResultForEngineExitCode(RunFlashEngine(log, command, "orvaqlafwupdate"));
 }
 
 int ResultForEngineExitCode(int exitCode) {

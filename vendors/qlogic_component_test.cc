@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/fake_platform.h"
 #include "driver/flash_engine.h"
-#include "driver/test_support.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ TEST(QLogicFlash, PassesSilentBeforeForceAndAppendsTheStreamsToTheLog) {
     component.force = c.force;
     EXPECT_EQ(component.Flash(), 1) << c.command;
     const std::vector<std::string> expected = {"chmod 755 ./orvaqlafwupdate",
-                                               std::string(c.command) + kEngineLogRedirections};
+                                               std::string(c.command) + EngineLogRedirections(folder.Path("log"))};
     EXPECT_EQ(platform.shell_commands(), expected);
     EXPECT_EQ(folder.Read("log"),
               "Executing flash engine: " + std::string(c.command) + "\nFlash Engine exit code: 0\n");
@@ -126,12 +126,11 @@ TEST(QLogicFlash, LogsTheEngineExitCodeAndReturnsItsMapping) {
       {127 << 8, 127, 127},
       {-1, 255, 255},       // no shell
   };
-  const std::string command = std::string("./orvaqlafwupdate") + kEngineLogRedirections;
   for (const Case& c : kCases) {
     fchba::FakePlatform platform;
     fchba::ScopedPlatform scoped(platform);
-    platform.SetShellStatus(command, c.waitStatus);
     ScratchFolder folder;
+    platform.SetShellStatus("./orvaqlafwupdate" + EngineLogRedirections(folder.Path("log")), c.waitStatus);
     QLogicComp::CComponent component(folder.Path("log"));
     component.log.quiet = true;
     EXPECT_EQ(component.Flash(), c.result) << c.waitStatus;

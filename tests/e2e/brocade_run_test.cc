@@ -30,10 +30,6 @@ const char kCatalogue[] =
     "<bios value=\"3.2.0.0\"/><duration value=\"60\"/></device>\n"
     "  </devices>\n</tolvo_fchba_reference>\n";
 
-const char kRunStart[] =
-    "---------------------------------------------------\nLoading references...done.\n"
-    "Performing discovery...\n";
-
 class BrocadeRun : public ::testing::Test {
  protected:
   void SetUp() override {

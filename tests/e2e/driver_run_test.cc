@@ -6,18 +6,16 @@
 #include <vector>
 
 #include "tests/harness/simulated_machine.h"
+#include "tests/support/run_console.h"
 
 namespace fchba::testing {
 namespace {
 
-const char kBanner[] = "---------------------------------------------------\nLoading references...";
 const char kCatalogue[] =
     "<?xml version=\"1.0\"?>\n<tolvo_fchba_reference>\n  <devices>\n    <device>\n"
     "      <type value=\"Firmware\"/>\n      <device_id value=\"1077.2532.1077.0167\"/>\n"
     "      <bios value=\"2.02\"/>\n    </device>\n  </devices>\n</tolvo_fchba_reference>\n";
-const char kNoAdapters[] =
-    "---------------------------------------------------\nLoading references...done.\n"
-    "Performing discovery...\nWARNING! : No supported adapters found.\n";
+const std::string kNoAdapters = kRunStart + "WARNING! : No supported adapters found.\n";
 
 // A machine whose HBA API configuration lists no library.
 void WithoutAdapters(SimulatedMachine& machine) { machine.WriteFile("/etc/hba.conf", "# no libraries\n"); }
@@ -25,7 +23,7 @@ void WithoutAdapters(SimulatedMachine& machine) { machine.WriteFile("/etc/hba.co
 TEST(CatalogueMissing, FailsAfterTheBannerOnTheConsoleAndInTheLog) {
   SimulatedMachine machine;
   RunResult run = machine.Run("fchba-qlogic");
-  EXPECT_EQ(run.out, std::string(kBanner) + "FAILED!\n");
+  EXPECT_EQ(run.out, kRunLoading + "FAILED!\n");
   EXPECT_EQ(run.exit_code, 7);
   EXPECT_EQ(machine.Log(), run.out);
 }
@@ -35,7 +33,7 @@ TEST(CatalogueMalformed, FailsWithTheParserMessageOnStandardError) {
     SimulatedMachine machine;
     machine.WriteFile("work/reference.xml", contents);
     RunResult run = machine.Run("fchba-qlogic");
-    EXPECT_EQ(run.out, std::string(kBanner) + "FAILED!\n") << contents;
+    EXPECT_EQ(run.out, kRunLoading + "FAILED!\n") << contents;
     EXPECT_EQ(run.exit_code, 7) << contents;
     EXPECT_NE(run.err, "") << contents;
     EXPECT_EQ(machine.Log(), run.out) << contents;
@@ -46,14 +44,14 @@ TEST(CatalogueInAFolder, FailsLikeAMissingOne) {
   SimulatedMachine machine;
   machine.MakeDirectory("work/reference.xml");
   RunResult run = machine.Run("fchba-qlogic");
-  EXPECT_EQ(run.out, std::string(kBanner) + "FAILED!\n");
+  EXPECT_EQ(run.out, kRunLoading + "FAILED!\n");
   EXPECT_EQ(run.exit_code, 7);
 }
 
 TEST(UnknownOptions, AreIgnoredAndTheRunGoesOn) {
   SimulatedMachine machine;
   RunResult run = machine.Run("fchba-qlogic", {"/x", "--f", "/F", "/S", "-dd", "report.xml"});
-  EXPECT_EQ(run.out, std::string(kBanner) + "FAILED!\n");
+  EXPECT_EQ(run.out, kRunLoading + "FAILED!\n");
   EXPECT_EQ(run.exit_code, 7);
 }
 

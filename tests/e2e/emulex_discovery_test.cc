@@ -9,13 +9,12 @@
 
 #include "tests/e2e/emulex_kit.h"
 #include "tests/harness/simulated_machine.h"
+#include "tests/support/run_console.h"
 
 namespace fchba::testing {
 namespace {
 
-const char kDiscoveryConsole[] =
-    "---------------------------------------------------\nLoading references...done.\n"
-    "Performing discovery...\nPreparing the Emulex Kit...done\nGenerating self-discovery XML...done.\n";
+const std::string kDiscoveryConsole = kRunStart + kEmulexKitPrepared + "Generating self-discovery XML...done.\n";
 
 RunResult Discover(SimulatedMachine& machine) { return machine.Run("fchba-emulex", {"/d", "report.xml"}); }
 

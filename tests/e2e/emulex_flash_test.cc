@@ -8,13 +8,12 @@
 
 #include "tests/e2e/emulex_kit.h"
 #include "tests/harness/simulated_machine.h"
+#include "tests/support/run_console.h"
 
 namespace fchba::testing {
 namespace {
 
-const char kStart[] =
-    "---------------------------------------------------\nLoading references...done.\n"
-    "Performing discovery...\nPreparing the Emulex Kit...done\n";
+const std::string kStart = kRunStart + kEmulexKitPrepared;
 const char kFlashStart[] = "Performing flash -- DO NOT INTERRUPT!\n";
 const char kRedirections[] =
     " 1>> /var/zrk/Component.log 2>> /var/zrk/Component.log 3>> /var/zrk/Component.log\n";

@@ -49,9 +49,7 @@ TEST(FaultTable, EmulexQueryOutputFaults) {
          return lines;
        }(), {A, B}},
   };
-  const std::string kConsole =
-      "---------------------------------------------------\nLoading references...done.\n"
-      "Performing discovery...\nPreparing the Emulex Kit...done\nGenerating self-discovery XML...done.\n";
+  const std::string kConsole = kRunStart + kEmulexKitPrepared + "Generating self-discovery XML...done.\n";
   for (const QueryFault& row : kRows) {
     SCOPED_TRACE(row.label);
     SimulatedMachine machine;

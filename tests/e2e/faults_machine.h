@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/fakes/fake_machine.h"
+#include "tests/support/run_console.h"
 
 namespace fchba::testing {
 
@@ -49,7 +50,4 @@ void AddHealthyFaultMachine(SimulatedMachine& machine);
 std::vector<std::string> ReportDevices(const std::string& reportXml);
 
 // What every run prints first once the catalogue has loaded.
-inline const char kRunStart[] =
-    "---------------------------------------------------\nLoading references...done.\nPerforming discovery...\n";
-
 }  // namespace fchba::testing

@@ -13,7 +13,6 @@
 namespace fchba::testing {
 namespace {
 
-const char kBanner[] = "---------------------------------------------------\n";
 const char kLogError[] = "ERROR : Unable to write to log file\n";
 
 struct RunFault {
@@ -76,12 +75,12 @@ TEST(FaultTable, CatalogueLogAndReportFaults) {
   const std::vector<std::string> kReport = {"/d", "report.xml"};
   const std::string kReportDone = std::string(kRunStart) + "Generating self-discovery XML...done.\n";
   const std::string kReportFailed = std::string(kRunStart) + "Generating self-discovery XML...FAILED!\n";
-  const std::string kLoadFailed = std::string(kBanner) + "Loading references...FAILED!\n";
+  const std::string kLoadFailed = kRunLoading + "FAILED!\n";
   auto catalogue = [](std::string text) {
     return [text](SimulatedMachine& machine) { machine.WriteFile("work/reference.xml", text); };
   };
   std::string logFailures;
-  for (const char* text : {kBanner, "Loading references...", "done.\n", "Performing discovery...\n",
+  for (const char* text : {kRunBanner.c_str(), "Loading references...", "done.\n", "Performing discovery...\n",
                            "Generating self-discovery XML...", "done.\n"}) {
     logFailures += text + std::string(kLogError);
   }

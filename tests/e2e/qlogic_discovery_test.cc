@@ -20,7 +20,7 @@ TEST(QLogicSelfDiscovery, ReportsEveryMatchedAdapterInEnumerationOrder) {
   machine.WriteFile("work/reference.xml", QLogicCatalogue());
   InstallFakeEngine(machine, "orvaqlafwupdate", {});
   RunResult run = machine.Run("fchba-qlogic", {"/d", "report.xml"});
-  EXPECT_EQ(run.out, std::string(kQLogicRunStart) + kGenerated) << run.err;
+  EXPECT_EQ(run.out, std::string(kRunStart) + kGenerated) << run.err;
   EXPECT_EQ(run.exit_code, 3);
   const std::string kList = "1077.2A10.1077.0139 1077.2A10.1077.013A";
   EXPECT_EQ(machine.ReadFile("work/report.xml"),
@@ -38,7 +38,7 @@ TEST(QLogicSelfDiscovery, WithoutAMatchingAdapterWritesAnEmptyDeviceList) {
   AddQLogicAdapters(machine, {kUnlistedAdapter});
   machine.WriteFile("work/reference.xml", QLogicCatalogue());
   RunResult run = machine.Run("fchba-qlogic", {"/f", "-d", "/var/report.xml"});
-  EXPECT_EQ(run.out, std::string(kQLogicRunStart) + kGenerated);
+  EXPECT_EQ(run.out, std::string(kRunStart) + kGenerated);
   EXPECT_EQ(run.exit_code, 3);
   EXPECT_EQ(machine.ReadFile("/var/report.xml"),
             std::string(kReportHead) + "  <devices/>\n</orva_rom_discovery>\n");
@@ -49,7 +49,7 @@ TEST(QLogicSelfDiscovery, WithoutAdaptersWritesNoReport) {
   AddQLogicAdapters(machine, {});
   machine.WriteFile("work/reference.xml", QLogicCatalogue());
   RunResult run = machine.Run("fchba-qlogic", {"/d", "report.xml"});
-  EXPECT_EQ(run.out, std::string(kQLogicRunStart) + "WARNING! : No supported adapters found.\n");
+  EXPECT_EQ(run.out, std::string(kRunStart) + "WARNING! : No supported adapters found.\n");
   EXPECT_EQ(run.exit_code, 7);
   EXPECT_FALSE(machine.Exists("work/report.xml"));
 }
@@ -60,7 +60,7 @@ TEST(QLogicSelfDiscovery, AReportThatCannotBeSavedFails) {
   machine.WriteFile("work/reference.xml", QLogicCatalogue());
   InstallFakeEngine(machine, "orvaqlafwupdate", {});
   RunResult run = machine.Run("fchba-qlogic", {"/d", "no-such-folder/report.xml"});
-  EXPECT_EQ(run.out, std::string(kQLogicRunStart) + "Generating self-discovery XML...FAILED!\n");
+  EXPECT_EQ(run.out, std::string(kRunStart) + "Generating self-discovery XML...FAILED!\n");
   EXPECT_EQ(run.exit_code, 7);
   EXPECT_FALSE(machine.Exists("work/no-such-folder"));
   EXPECT_EQ(FakeEngineCalls(machine), "");  // a failed report is no reason to flash

@@ -11,6 +11,7 @@
 
 #include "tests/fakes/engines/fake_engine.h"
 #include "tests/fakes/fake_machine.h"
+#include "tests/support/run_console.h"
 
 namespace fchba::testing {
 
@@ -97,9 +98,5 @@ inline std::string ReportDevice(const std::string& deviceId, const std::string& 
          "        <duration value=\"" + duration + "\"/>\n"
          "        <message value=\"\"/>\n        <shared value=\"no\"/>\n      </fw_item>\n    </device>\n";
 }
-
-inline const char kQLogicRunStart[] =
-    "---------------------------------------------------\nLoading references...done.\n"
-    "Performing discovery...\n";
 
 }  // namespace fchba::testing

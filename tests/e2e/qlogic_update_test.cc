@@ -32,7 +32,7 @@ class QLogicUpdate : public ::testing::Test {
 TEST_F(QLogicUpdate, AnUpgradeDueRunsTheEngineOnceWithoutOptions) {
   machine.WriteFile("/var/zrk/Component.log", "from an earlier run\n");
   RunResult run = machine.Run("fchba-qlogic");
-  const std::string before = std::string(kQLogicRunStart) +
+  const std::string before = std::string(kRunStart) +
                              "Performing flash -- DO NOT INTERRUPT!\n"
                              "Executing flash engine: ./orvaqlafwupdate\n";
   const std::string after = "Flash Engine exit code: 0\nFlash complete [1]\n";
@@ -70,7 +70,7 @@ TEST_F(QLogicUpdate, SilentComesBeforeForceWhateverTheirOrder) {
     RunResult run = machine.Run("fchba-qlogic", c.args);
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(FakeEngineCalls(machine), c.calls);
-    const std::string log = std::string(kQLogicRunStart) + "Performing flash -- DO NOT INTERRUPT!\n" +
+    const std::string log = std::string(kRunStart) + "Performing flash -- DO NOT INTERRUPT!\n" +
                             "Executing flash engine: " + c.command +
                             "\nFlash Engine exit code: 0\nFlash complete [1]\n";
     EXPECT_EQ(machine.Log(), log);
@@ -100,7 +100,7 @@ TEST_F(QLogicUpdate, EngineExitCodesBecomeTheRunsResult) {
     RunResult run = machine.Run("fchba-qlogic");
     const std::string tail = "Flash Engine exit code: " + std::to_string(c.engineExit) + "\nFlash complete [" +
                              std::to_string(c.result) + "]\n";
-    EXPECT_EQ(run.out, std::string(kQLogicRunStart) +
+    EXPECT_EQ(run.out, std::string(kRunStart) +
                            "Performing flash -- DO NOT INTERRUPT!\nExecuting flash engine: ./orvaqlafwupdate\n" + tail);
     EXPECT_EQ(run.exit_code, c.result);
     // The log ends the same way (the shell may have noted a killed engine
@@ -129,12 +129,12 @@ TEST_F(QLogicUpdate, ARewriteOrDowngradeAloneNeedsForce) {
     machine.WriteFile("work/fake-engine.calls", "");
 
     RunResult plain = machine.Run("fchba-qlogic");
-    EXPECT_EQ(plain.out, std::string(kQLogicRunStart) + "NOTICE : No operation was done.\n");
+    EXPECT_EQ(plain.out, std::string(kRunStart) + "NOTICE : No operation was done.\n");
     EXPECT_EQ(plain.exit_code, 3);
     EXPECT_EQ(FakeEngineCalls(machine), "");
 
     RunResult forced = machine.Run("fchba-qlogic", {"/f"});
-    EXPECT_EQ(forced.out, std::string(kQLogicRunStart) +
+    EXPECT_EQ(forced.out, std::string(kRunStart) +
                               "Performing flash -- DO NOT INTERRUPT!\nExecuting flash engine: ./orvaqlafwupdate /f\n"
                               "Flash Engine exit code: 0\nFlash complete [1]\n");
     EXPECT_EQ(forced.exit_code, 1);
@@ -148,10 +148,10 @@ TEST(QLogicUpdateWithoutMatch, ForceFindsNoSupportedHardware) {
   machine.WriteFile("work/reference.xml", QLogicCatalogue());
   InstallFakeEngine(machine, kEngine, {});
   RunResult forced = machine.Run("fchba-qlogic", {"/f"});
-  EXPECT_EQ(forced.out, std::string(kQLogicRunStart) + "ERROR! : No supported hardware was found.\n");
+  EXPECT_EQ(forced.out, std::string(kRunStart) + "ERROR! : No supported hardware was found.\n");
   EXPECT_EQ(forced.exit_code, 3);
   RunResult plain = machine.Run("fchba-qlogic");
-  EXPECT_EQ(plain.out, std::string(kQLogicRunStart) + "NOTICE : No operation was done.\n");
+  EXPECT_EQ(plain.out, std::string(kRunStart) + "NOTICE : No operation was done.\n");
   EXPECT_EQ(plain.exit_code, 3);
   EXPECT_EQ(FakeEngineCalls(machine), "");
   EXPECT_EQ(machine.Log(), forced.out + plain.out);
@@ -164,7 +164,7 @@ TEST(QLogicUpdateWithoutAdapters, WarnsAndFailsWithAndWithoutForce) {
   InstallFakeEngine(machine, kEngine, {});
   for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"/f"}}) {
     RunResult run = machine.Run("fchba-qlogic", args);
-    EXPECT_EQ(run.out, std::string(kQLogicRunStart) + "WARNING! : No supported adapters found.\n");
+    EXPECT_EQ(run.out, std::string(kRunStart) + "WARNING! : No supported adapters found.\n");
     EXPECT_EQ(run.exit_code, 7);
   }
   EXPECT_EQ(FakeEngineCalls(machine), "");

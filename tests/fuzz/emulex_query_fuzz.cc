@@ -6,7 +6,7 @@
 #include <cwctype>
 #include <string>
 
-#include "driver/fake_platform.h"
+#include "tests/support/fake_platform.h"
 #include "vendors/emulex_component.h"
 
 namespace {

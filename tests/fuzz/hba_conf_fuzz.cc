@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "discovery/hba_layer.h"
-#include "driver/fake_platform.h"
+#include "discovery/hba_layer_testing.h"
+#include "tests/support/fake_platform.h"
 
 namespace {
 

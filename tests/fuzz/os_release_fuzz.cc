@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/base_component.h"
-#include "driver/fake_platform.h"
+#include "driver/os_detection.h"
+#include "tests/support/fake_platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
@@ -19,11 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform.SetCaptureOutput("cat " + file, std::string(reinterpret_cast<const char*>(data + 1), size - 1));
   fchba::ScopedPlatform scoped(platform);
 
-  CBaseCmp component;
-  component.DetectOperatingSystem();
+  std::wstring osTag;
+  ClassifyOperatingSystem(&osTag);
   static const std::wstring kTags[] = {L"", L"rhel4", L"rhel5", L"rhel6", L"sles10", L"sles11"};
   bool known = false;
-  for (const std::wstring& tag : kTags) known = known || component.report.osTag == tag;
+  for (const std::wstring& tag : kTags) known = known || osTag == tag;
   if (!known) std::abort();
   return 0;
 }

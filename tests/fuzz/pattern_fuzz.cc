@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "regex/matcher.h"
 #include "regex/pattern.h"
 #include "tests/fuzz/fuzz_input.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "discovery/pci_lookup.h"
-#include "driver/platform.h"
+#include "platform/platform.h"
 #include "tests/fuzz/fuzz_input.h"
 
 namespace {

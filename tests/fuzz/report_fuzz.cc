@@ -15,8 +15,7 @@
 
 #include <libxml/parser.h>
 
-#include "driver/base_component.h"
-#include "driver/fake_platform.h"
+#include "driver/report_writer.h"
 #include "driver/versions.h"
 #include "tests/fuzz/fuzz_input.h"
 
@@ -48,10 +47,8 @@ size_t CountElements(const xmlNode* node, const char* name) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> pieces = fchba::fuzz::SplitAtNul(data, size, 1 + 4 * 8);
-  fchba::FakePlatform platform;  // the component's start-up commands go nowhere
-  fchba::ScopedPlatform scoped(platform);
-  CBaseCmp component;
-  component.report.type = fchba::fuzz::WideFromBytes(pieces[0]);
+  DiscoveryReport report;
+  report.type = fchba::fuzz::WideFromBytes(pieces[0]);
   for (size_t at = 1; at + 3 < pieces.size(); at += 4) {
     if (pieces[at].empty() && pieces[at + 1].empty()) continue;
     DiscoveredDevice device;
@@ -60,15 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FirmwareItem item;
     item.version = fchba::fuzz::WideFromBytes(pieces[at + 2]);
     item.active_version = fchba::fuzz::WideFromBytes(pieces[at + 3]);
-    item.action = ActionForComparison(component.CompareVersions(item.version, item.active_version));
+    item.action = ActionForComparison(CompareVersionTexts(item.version, item.active_version));
     device.fw_items.push_back(item);
-    component.report.devices.push_back(device);
+    report.devices.push_back(device);
   }
-  component.outputPath = ReportPath();
-  if (!component.WriteDiscoveryXml()) std::abort();
+  if (!WriteDiscoveryReport(report, ReportPath())) std::abort();
 
   std::unique_ptr<xmlDoc, DocumentDeleter> document(xmlReadFile(ReportPath().c_str(), nullptr, XML_PARSE_NONET));
   if (document == nullptr) std::abort();  // the report must stay readable
-  if (CountElements(document->children, "device") != component.report.devices.size()) std::abort();
+  if (CountElements(document->children, "device") != report.devices.size()) std::abort();
   return 0;
 }

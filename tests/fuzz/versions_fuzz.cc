@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/base_component.h"
+#include "driver/text.h"
 #include "driver/versions.h"
 #include "tests/fuzz/fuzz_input.h"
 
@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (CompareVersionTexts(first, first) != 0) std::abort();
   if (ActionForComparison(forward) == L"unknown") std::abort();
 
-  std::wstring upper = CBaseCmp::UpperCaseCopy(first);
+  std::wstring upper = UpperCase(first);
   if (upper.size() != first.size()) std::abort();
-  if (CBaseCmp::UpperCaseCopy(upper) != upper) std::abort();
+  if (UpperCase(upper) != upper) std::abort();
   return 0;
 }

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "driver/fake_platform.h"
-#include "driver/test_support.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <sstream>
 #include <string>
 
-#include "discovery/hba_layer.h"
-#include "driver/fake_platform.h"
+#include "discovery/hba_layer_testing.h"
+#include "tests/support/fake_platform.h"
 
 class FakeLibraryFixture : public ::testing::Test {
  protected:

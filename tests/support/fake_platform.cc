@@ -1,4 +1,4 @@
-#include "driver/fake_platform.h"
+#include "tests/support/fake_platform.h"
 
 #include <dlfcn.h>
 
