@@ -41,7 +41,8 @@ options:
     description:
       - Path of the package on the controller. When given, the package on the host is compared with it by
         checksum first, and copied (mode 0700, its folder created) only when it is missing or differs; then the
-        module runs. Handled by the module's action on the controller.
+        module runs. Handled by the module's action on the controller. The copy is made in check mode too,
+        since the discovery needs the package; the task is then C(changed).
     type: path
   checksum:
     description:
