@@ -10,7 +10,7 @@ __metaclass__ = type
 
 import os
 
-from ansible.errors import AnsibleActionFail
+from ansible.errors import AnsibleActionFail, AnsibleConnectionFailure
 from ansible.plugins.action import ActionBase
 from ansible.utils.hashing import checksum
 
@@ -29,25 +29,35 @@ class ActionModule(ActionBase):
         args = dict(self._task.args)
         source = args.pop('src', None)
         if not source:
-            result.update(self._execute_module(module_name=MODULE, module_args=args, task_vars=task_vars))
+            result.update(self._run_module(args, task_vars))
             return result
         source = os.path.abspath(os.path.expanduser(source))
         if not os.path.isfile(source):
             raise AnsibleActionFail('the package %s does not exist on the controller' % source)
         args['checksum'] = checksum(source)
-        outcome = self._execute_module(module_name=MODULE, module_args=args, task_vars=task_vars)
+        outcome = self._run_module(args, task_vars)
         if outcome.get('package_differs'):
             copied = self._copy(source, args['package'], task_vars)
             if copied.get('failed') or copied.get('unreachable'):
                 copied['msg'] = 'the package could not be copied to %s: %s' % (args['package'], copied.get('msg', ''))
                 result.update(copied)
                 return result
-            outcome = self._execute_module(module_name=MODULE, module_args=args, task_vars=task_vars)
+            outcome = self._run_module(args, task_vars)
             outcome['package_copied'] = True
             # Copying the package changed the host, whatever the run did.
             outcome['changed'] = True
         result.update(outcome)
         return result
+
+    def _run_module(self, args, task_vars):
+        try:
+            return self._execute_module(module_name=MODULE, module_args=args, task_vars=task_vars)
+        except AnsibleConnectionFailure:
+            # A pipelined module run to a host that cannot be reached often fails
+            # writing its data ("Broken pipe") before ssh has said why; a plain
+            # command brings the reason (such as a host key that does not match).
+            self._low_level_execute_command('true', sudoable=False)
+            raise
 
     def _copy(self, source, destination, task_vars):
         """Ansible's copy action, also in check mode: the discovery needs the package."""
