@@ -1,9 +1,10 @@
 # -*- coding: utf-8 -*-
 # Action of fchba.fleet.component: with `src` (the package on the controller)
 # the module first compares the host's package with the controller's by
-# checksum and runs only when they match; otherwise the package is copied
-# (ansible's copy action) and the module runs again. So a host that already
-# has the package costs one round trip.
+# checksum and runs only when they match; otherwise the package is sent
+# beside it and the module, run again, checks it, puts it in place and runs
+# it (with become, ansible's copy action places it instead). So a host that
+# already has the package costs one round trip, and one that needs it three.
 
 from __future__ import absolute_import, division, print_function
 __metaclass__ = type
@@ -37,12 +38,21 @@ class ActionModule(ActionBase):
         args['checksum'] = checksum(source)
         outcome = self._run_module(args, task_vars)
         if outcome.get('package_differs'):
-            copied = self._copy(source, args['package'], task_vars)
-            if copied.get('failed') or copied.get('unreachable'):
-                copied['msg'] = 'the package could not be copied to %s: %s' % (args['package'], copied.get('msg', ''))
-                result.update(copied)
-                return result
-            outcome = self._run_module(args, task_vars)
+            if self._play_context.become or getattr(self._connection, 'become', None):
+                # The connecting user may not write the package's folder: the
+                # copy action knows how to place a file with become.
+                copied = self._copy(source, args['package'], task_vars)
+                if copied.get('failed') or copied.get('unreachable'):
+                    copied['msg'] = 'the package could not be copied to %s: %s' % (args['package'], copied.get('msg', ''))
+                    result.update(copied)
+                    return result
+                outcome = self._run_module(args, task_vars)
+            else:
+                # Straight into the package's folder (the module made it); the
+                # module checks it, puts it in place and runs it in one go.
+                partial = args['package'] + '.partial'
+                self._transfer_file(source, partial)
+                outcome = self._run_module(dict(args, install_from=partial), task_vars)
             outcome['package_copied'] = True
             # Copying the package changed the host, whatever the run did.
             outcome['changed'] = True

@@ -49,6 +49,12 @@ options:
       - SHA-1 checksum the package on the host must have; when it is missing or differs, nothing runs and
         RV(package_differs) is true. Set by the module's action from I(src); rarely useful by hand.
     type: str
+  install_from:
+    description:
+      - A copy of the package just sent to the host; it must have the checksum I(checksum). The module puts it in
+        place of I(package) (mode 0700) before it runs; a copy that does not match is removed and the task fails.
+        Set by the module's action; rarely useful by hand.
+    type: path
   timeout:
     description:
       - Seconds a discovery run may take before it is stopped and the task fails.
@@ -235,15 +241,33 @@ class ComponentTask(object):
         return changed
 
 
+def sha1_of(path):
+    digest = hashlib.sha1()
+    with open(path, 'rb') as handle:
+        for block in iter(lambda: handle.read(1024 * 1024), b''):
+            digest.update(block)
+    return digest.hexdigest()
+
+
+def install_package(copy, package, expected):
+    """Puts the copy just sent in place of package, whole or not at all;
+    returns what went wrong, or None."""
+    try:
+        if not expected or sha1_of(copy) != expected.lower():
+            os.unlink(copy)
+            return 'the copy of the package sent to %s does not match its checksum; it was removed' % copy
+        os.chmod(copy, 0o700)
+        os.replace(copy, package)
+    except (IOError, OSError) as error:
+        return 'the package could not be put in place at %s: %s' % (package, error)
+    return None
+
+
 def package_matches(package, expected):
     """True when package has the SHA-1 checksum expected. When it does not,
     its folder is made ready (0700) for the copy that follows."""
     try:
-        digest = hashlib.sha1()
-        with open(package, 'rb') as handle:
-            for block in iter(lambda: handle.read(1024 * 1024), b''):
-                digest.update(block)
-        if digest.hexdigest() == expected.lower():
+        if sha1_of(package) == expected.lower():
             return True
     except (IOError, OSError):
         pass
@@ -263,6 +287,10 @@ def would_flash(outcome, force):
 def execute(params, check_mode, log_path=None):
     """Does the task; returns (failed, fields for exit_json/fail_json)."""
     package = params['package']
+    if params.get('install_from'):
+        problem = install_package(params['install_from'], package, params.get('checksum'))
+        if problem:
+            return True, {'changed': False, 'msg': problem}
     if params.get('checksum') and not package_matches(package, params['checksum']):
         return False, {'changed': False, 'package_differs': True,
                        'msg': 'the package %s is missing or differs from the expected one' % package}
@@ -303,6 +331,7 @@ def main():
             timeout=dict(type='int', default=900),
             src=dict(type='path'),
             checksum=dict(type='str'),
+            install_from=dict(type='path'),
         ),
         supports_check_mode=True,
     )

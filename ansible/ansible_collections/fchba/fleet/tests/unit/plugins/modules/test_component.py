@@ -190,6 +190,24 @@ def test_with_a_checksum_a_missing_or_different_package_runs_nothing_and_its_fol
     assert not failed and 'package_differs' not in result and result['devices']
 
 
+def test_a_package_sent_to_the_host_is_put_in_place_only_when_its_checksum_matches(tmp_path):
+    package = StandIn(tmp_path, action='upgrade')
+    right = hashlib.sha1(package.path.read_bytes()).hexdigest()
+    target = tmp_path / 'fchba' / 'KT1.vupak'
+    target.parent.mkdir()
+    sent = tmp_path / 'fchba' / 'KT1.vupak.partial'
+    for checksum, expected_failure in (('0' * 40, 'does not match its checksum; it was removed'), (right, None)):
+        sent.write_bytes(package.path.read_bytes())
+        failed, result = component.execute({'package': str(target), 'mode': 'discover', 'force': False,
+                                            'timeout': 60, 'checksum': checksum, 'install_from': str(sent)},
+                                           False, str(package.log))
+        assert not sent.exists()
+        if expected_failure:
+            assert failed and expected_failure in result['msg'] and not target.exists()
+        else:
+            assert not failed and result['devices'] and stat.S_IMODE(target.stat().st_mode) == 0o700
+
+
 def test_a_package_that_is_missing_not_a_file_or_not_executable_is_refused(tmp_path):
     plain = tmp_path / 'plain.vupak'
     plain.write_text('#!/bin/sh\nexit 3\n')
