@@ -23,7 +23,8 @@ trap 'rm -rf "$work"' EXIT
 passed=0
 
 echo "== fleet: unit tests (ansible-test units)"
-(cd "$collection" && ansible-test units --local --python 3.11) | tee "$work/units.log"
+python=$(/usr/bin/python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])')
+(cd "$collection" && ansible-test units --local --python "$python") | tee "$work/units.log"
 for count in $(sed -n 's/^=* \([0-9][0-9]*\) passed.*/\1/p' "$work/units.log"); do
   passed=$((passed + count))
 done

@@ -63,7 +63,7 @@ class ActionModule(ActionBase):
             paths = write_report(directory, report)
         except (IOError, OSError) as error:
             raise AnsibleActionFail('the fleet report could not be written to %s: %s' % (directory, error))
-        result.update(changed=False, paths=paths, summary=report['summary'],
+        result.update(changed=False, paths=paths, html=os.path.join(directory, 'fleet.html'), summary=report['summary'],
                       msg='fleet report: %s' % ', '.join(
                           '%d %s' % (count, status) for status, count in report['summary'].items() if count))
         return result

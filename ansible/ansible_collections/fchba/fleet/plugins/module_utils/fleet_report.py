@@ -84,7 +84,7 @@ def host_entry(discovery, flash=None, verify=None, failure=None, rebooted=None, 
                 latest = entry('flashed', _exit_code(flash), 'flashed; not verified', devices)
             if _ran(rebooted) and not rebooted.get('failed') and not rebooted.get('unreachable'):
                 latest['message'] += '; rebooted'
-        elif flash.get('changed'):
+        elif flash.get('would_flash'):
             # Check mode: the module ran the discovery only.
             latest = entry('upgrade-due' if _due(devices) else 'current', _exit_code(flash),
                            'check mode: would flash', devices)

@@ -37,6 +37,24 @@ options:
       - Flash even when no firmware item asks for an upgrade (the package's C(/f)). Used with I(mode=update) only.
     type: bool
     default: false
+  src:
+    description:
+      - Path of the package on the controller. When given, the package on the host is compared with it by
+        checksum first, and copied (mode 0700, its folder created) only when it is missing or differs; then the
+        module runs. Handled by the module's action on the controller. The copy is made in check mode too,
+        since the discovery needs the package; the task is then C(changed).
+    type: path
+  checksum:
+    description:
+      - SHA-1 checksum the package on the host must have; when it is missing or differs, nothing runs and
+        RV(package_differs) is true. Set by the module's action from I(src); rarely useful by hand.
+    type: str
+  install_from:
+    description:
+      - A copy of the package just sent to the host; it must have the checksum I(checksum). The module puts it in
+        place of I(package) (mode 0700) before it runs; a copy that does not match is removed and the task fails.
+        Set by the module's action; rarely useful by hand.
+    type: path
   timeout:
     description:
       - Seconds a discovery run may take before it is stopped and the task fails.
@@ -127,6 +145,18 @@ console:
   returned: always
   type: list
   elements: str
+would_flash:
+  description: Check mode with I(mode=update) only, whether an update run would flash (also given as C(changed)).
+  returned: check mode, mode update
+  type: bool
+package_differs:
+  description: With I(checksum) (or I(src)) only, the host's package is missing or differs, so nothing ran.
+  returned: when the host's package is missing or differs
+  type: bool
+package_copied:
+  description: With I(src) only, the package was copied to the host before the run.
+  returned: when the package was copied
+  type: bool
 log:
   description: Lines the module's runs added to /var/zrk/Component.log.
   returned: always
@@ -134,6 +164,7 @@ log:
   elements: str
 '''
 
+import hashlib
 import os
 import shutil
 import tempfile
@@ -210,6 +241,45 @@ class ComponentTask(object):
         return changed
 
 
+def sha1_of(path):
+    digest = hashlib.sha1()
+    with open(path, 'rb') as handle:
+        for block in iter(lambda: handle.read(1024 * 1024), b''):
+            digest.update(block)
+    return digest.hexdigest()
+
+
+def install_package(copy, package, expected):
+    """Puts the copy just sent in place of package, whole or not at all;
+    returns what went wrong, or None."""
+    try:
+        if not expected or sha1_of(copy) != expected.lower():
+            os.unlink(copy)
+            return 'the copy of the package sent to %s does not match its checksum; it was removed' % copy
+        os.chmod(copy, 0o700)
+        os.replace(copy, package)
+    except (IOError, OSError) as error:
+        return 'the package could not be put in place at %s: %s' % (package, error)
+    return None
+
+
+def package_matches(package, expected):
+    """True when package has the SHA-1 checksum expected. When it does not,
+    its folder is made ready (0700) for the copy that follows."""
+    try:
+        if sha1_of(package) == expected.lower():
+            return True
+    except (IOError, OSError):
+        pass
+    folder = os.path.dirname(os.path.abspath(package))
+    try:
+        if not os.path.isdir(folder):
+            os.makedirs(folder, 0o700)
+    except OSError:
+        pass  # the copy that follows fails with its own message
+    return False
+
+
 def would_flash(outcome, force):
     return outcome['upgrade_due'] or (force and bool(outcome['devices']))
 
@@ -217,6 +287,13 @@ def would_flash(outcome, force):
 def execute(params, check_mode, log_path=None):
     """Does the task; returns (failed, fields for exit_json/fail_json)."""
     package = params['package']
+    if params.get('install_from'):
+        problem = install_package(params['install_from'], package, params.get('checksum'))
+        if problem:
+            return True, {'changed': False, 'msg': problem}
+    if params.get('checksum') and not package_matches(package, params['checksum']):
+        return False, {'changed': False, 'package_differs': True,
+                       'msg': 'the package %s is missing or differs from the expected one' % package}
     if not os.path.exists(package):
         return True, {'msg': 'the package %s does not exist on this host' % package}
     if not os.path.isfile(package):
@@ -233,6 +310,7 @@ def execute(params, check_mode, log_path=None):
             message = 'discovery done'
         elif check_mode:
             changed = would_flash(task.outcome, params['force'])
+            task.outcome['would_flash'] = changed
             message = 'check mode: would flash' if changed else 'check mode: nothing to flash'
         else:
             changed = task.update(params['force'])
@@ -251,6 +329,9 @@ def main():
             mode=dict(type='str', choices=['discover', 'update'], default='discover'),
             force=dict(type='bool', default=False),
             timeout=dict(type='int', default=900),
+            src=dict(type='path'),
+            checksum=dict(type='str'),
+            install_from=dict(type='path'),
         ),
         supports_check_mode=True,
     )

@@ -49,6 +49,10 @@ paths:
   returned: success
   type: list
   elements: str
+html:
+  description: The page to open, fleet.html.
+  returned: success
+  type: str
 summary:
   description: Number of hosts by status.
   returned: success

@@ -22,7 +22,7 @@ MACHINES = {'current': 'ok 2.10 2.10', 'due': 'ok 2.02 2.10', 'failing': 'fail 2
 class Fleet:
     """Hosts named after their machine kind and position: h1-due, h2-bare, ..."""
 
-    def __init__(self, root, kinds):
+    def __init__(self, root, kinds, become=()):
         self.root = root
         self.names = []
         lines = ['[fleet]']
@@ -35,7 +35,8 @@ class Fleet:
             os.makedirs(self.folder(name))
             with open(os.path.join(self.folder(name), 'machine'), 'w') as machine:
                 machine.write(MACHINES[kind] + '\n')
-            lines.append('%s fchba_remote_dir=%s' % (name, self.folder(name)))
+            lines.append('%s fchba_remote_dir=%s%s' % (name, self.folder(name), ' ansible_become=true ansible_become_method=su'
+                                                        if name in become else ''))
         lines += ['[fleet:vars]', 'ansible_connection=local', 'ansible_python_interpreter=/usr/bin/python3']
         with open(os.path.join(root, 'inventory'), 'w') as inventory:
             inventory.write('\n'.join(lines) + '\n')
@@ -87,7 +88,8 @@ def recap_changed(output):
 
 
 def test_discover_reports_every_host_and_fails_the_run_for_the_unreachable_one(tmp_path):
-    fleet = Fleet(str(tmp_path), ['current', 'due', 'bare', 'unreachable'])
+    # h1 is reached with become: its package is placed by ansible's copy action.
+    fleet = Fleet(str(tmp_path), ['current', 'due', 'bare', 'unreachable'], become={'h1-current'})
     rc, output = fleet.play('discover')
     assert rc == 2, output
     statuses = fleet.statuses()
@@ -105,9 +107,18 @@ def test_discover_reports_every_host_and_fails_the_run_for_the_unreachable_one(t
             {'type': 'Boot BIOS ROM', 'version': '2.10', 'active_version': '2.02', 'action': 'upgrade'}]}]
     for name in fleet.names[:3]:
         assert fleet.runs(name) == ['/d REPORT']
-    # The package is copied again only when it changed.
+    assert recap_changed(output) == {'h1-current': 1, 'h2-due': 1, 'h3-bare': 1, 'h4-unreachable': 0}
+    # The package is copied again only when it differs from the controller's.
     rc, output = fleet.play('discover')
-    assert 'changed: [' not in output.split('TASK [fchba.fleet.discovery : Copy the package')[1].split('TASK [')[0]
+    assert recap_changed(output) == {'h1-current': 0, 'h2-due': 0, 'h3-bare': 0, 'h4-unreachable': 0}
+    with open(os.path.join(fleet.root, 'KT000001.vupak'), 'a') as package:
+        package.write('# a newer package\n')
+    rc, output = fleet.play('discover')
+    assert recap_changed(output) == {'h1-current': 1, 'h2-due': 1, 'h3-bare': 1, 'h4-unreachable': 0}
+    for name in fleet.names[:3]:
+        with open(os.path.join(fleet.folder(name), 'KT000001.vupak')) as copied:
+            assert copied.read().endswith('# a newer package\n')
+        assert sorted(os.listdir(fleet.folder(name))) == ['KT000001.vupak', 'machine', 'runs']
 
 
 def test_a_batch_with_a_failure_finishes_and_the_rollout_stops_before_the_next(tmp_path):

@@ -33,7 +33,7 @@ SKIPPED = {'skipped': True, 'changed': False}
 FLASHED = dict(DUE, changed=True, exit_code=1, result='flashed')
 VERIFIED = dict(CURRENT)
 ENGINE_FAILED = dict(DUE, failed=True, exit_code=7, result='failed', msg='the update run failed with exit code 7: x')
-WOULD_FLASH = dict(DUE, changed=True, msg='check mode: would flash')
+WOULD_FLASH = dict(DUE, changed=True, would_flash=True, msg='check mode: would flash')
 
 
 @pytest.mark.parametrize('results, expected', [
@@ -61,7 +61,9 @@ WOULD_FLASH = dict(DUE, changed=True, msg='check mode: would flash')
     ({'discovery': UNREACHABLE, 'failure': {'msg': 'Failed to connect', 'unreachable': True}},
      ('unreachable', None, 'unreachable: Failed to connect')),
     ({'discovery': DUE, 'flash': WOULD_FLASH}, ('upgrade-due', 3, 'check mode: would flash')),
-    ({'discovery': DUE, 'flash': dict(DUE, msg='nothing was done: NOTICE : No operation was done.')},
+    # Changed only because the package was copied before the run.
+    ({'discovery': DUE, 'flash': dict(DUE, changed=True, package_copied=True,
+                                      msg='nothing was done: NOTICE : No operation was done.')},
      ('upgrade-due', 3, 'nothing was done: NOTICE : No operation was done.')),
     # The rollout stopped elsewhere: only hosts it never reached say so.
     ({'discovery': DUE, 'stopped_at': 'web3'}, ('upgrade-due', 3, 'upgrade due; not updated: the rollout stopped at web3')),

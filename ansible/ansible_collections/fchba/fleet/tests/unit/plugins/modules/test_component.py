@@ -5,6 +5,7 @@
 from __future__ import absolute_import, division, print_function
 __metaclass__ = type
 
+import hashlib
 import json
 import stat
 
@@ -129,7 +130,7 @@ def test_check_mode_only_discovers_and_changed_says_whether_it_would_flash(tmp_p
     package = StandIn(tmp_path, action=action)
     failed, result = package.run('update', force=force, check_mode=True)
     assert not failed
-    assert result['changed'] is would_flash
+    assert result['changed'] is would_flash and result['would_flash'] is would_flash
     assert [report_path_argument(line) for line in package.arguments()] == ['/d REPORT']
 
 
@@ -173,6 +174,38 @@ def test_an_update_run_that_cannot_start_has_no_exit_code(tmp_path, monkeypatch)
     assert (result['exit_code'], result['result'], result['msg']) == (
         None, 'failed', 'the package %s could not be run: no memory' % package.path)
     assert result['devices'] and result['upgrade_due']
+
+
+def test_with_a_checksum_a_missing_or_different_package_runs_nothing_and_its_folder_is_made(tmp_path):
+    package = StandIn(tmp_path, action='upgrade')
+    right = hashlib.sha1(package.path.read_bytes()).hexdigest()
+    for path, checksum in ((package.path, '0' * 40), (tmp_path / 'new' / 'fchba.vupak', right)):
+        failed, result = component.execute({'package': str(path), 'mode': 'update', 'force': False, 'timeout': 60,
+                                            'checksum': checksum}, False, str(package.log))
+        assert (failed, result['changed'], result['package_differs']) == (False, False, True)
+    assert package.arguments() == []
+    assert (tmp_path / 'new').is_dir() and stat.S_IMODE((tmp_path / 'new').stat().st_mode) == 0o700
+    failed, result = component.execute({'package': str(package.path), 'mode': 'discover', 'force': False,
+                                        'timeout': 60, 'checksum': right.upper()}, False, str(package.log))
+    assert not failed and 'package_differs' not in result and result['devices']
+
+
+def test_a_package_sent_to_the_host_is_put_in_place_only_when_its_checksum_matches(tmp_path):
+    package = StandIn(tmp_path, action='upgrade')
+    right = hashlib.sha1(package.path.read_bytes()).hexdigest()
+    target = tmp_path / 'fchba' / 'KT1.vupak'
+    target.parent.mkdir()
+    sent = tmp_path / 'fchba' / 'KT1.vupak.partial'
+    for checksum, expected_failure in (('0' * 40, 'does not match its checksum; it was removed'), (right, None)):
+        sent.write_bytes(package.path.read_bytes())
+        failed, result = component.execute({'package': str(target), 'mode': 'discover', 'force': False,
+                                            'timeout': 60, 'checksum': checksum, 'install_from': str(sent)},
+                                           False, str(package.log))
+        assert not sent.exists()
+        if expected_failure:
+            assert failed and expected_failure in result['msg'] and not target.exists()
+        else:
+            assert not failed and result['devices'] and stat.S_IMODE(target.stat().st_mode) == 0o700
 
 
 def test_a_package_that_is_missing_not_a_file_or_not_executable_is_refused(tmp_path):
