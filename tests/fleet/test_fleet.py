@@ -73,9 +73,8 @@ def test_discover_reports_every_host_of_the_fleet(start_fleet, package):
 
     assert code == 2, "an unreachable host fails the run"
     report = read_report(fleet)
-    down = report["hosts"]["host-down"]
-    assert down["message"].startswith("unreachable: ") and f'"{fleet.addresses["host-down"]}"' in down["message"], down
-    down["message"] = "unreachable"
+    refused = (f"unreachable: Failed to connect to the host via ssh: ssh: connect to host "
+               f"{fleet.addresses['host-down']} port {fleet.port}: Connection refused")
     assert report == {
         "summary": summary(current=1, upgrade_due=1, unreachable=1, no_adapters=1),
         "hosts": {
@@ -85,7 +84,7 @@ def test_discover_reports_every_host_of_the_fleet(start_fleet, package):
                          "devices": [QX2100_DUE, QX2200_CURRENT]},
             "host-empty": {"status": "no-adapters", "exit_code": 7, "message": "no supported adapters found",
                            "devices": []},
-            "host-down": {"status": "unreachable", "exit_code": None, "message": "unreachable", "devices": []},
+            "host-down": {"status": "unreachable", "exit_code": None, "message": refused, "devices": []},
         },
     }
     assert list(report["hosts"]) == ["host-current", "host-due", "host-empty", "host-down"]
