@@ -6,25 +6,20 @@
 # run every end-to-end test under it), then again under AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-asan/, the end-to-end tests (label e2e)
 # of build/ once more with every executable under valgrind's memcheck, and a
-# short run of every fuzz target in build-fuzz/.
+# short run of every fuzz target in build-fuzz/. The fleet tests (Ansible
+# over SSH to simulated hosts, and the collection's own tests) run once,
+# against build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # util-linux (nsenter) and bsdutils (script): overlapping runs on one
 # simulated machine and a pseudo-terminal in the flash safety tests;
 # man-db and groff-base: the manual page's check; binutils: the audit.
-packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev
-          zip unzip clang libclang-rt-14-dev valgrind libpcre2-dev util-linux bsdutils
-          man-db groff-base binutils)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if ((${#missing[@]})); then
-  echo "== installing ${missing[*]}"
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
-fi
+bash tools/install-missing.sh cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev \
+  zip unzip clang libclang-rt-14-dev valgrind libpcre2-dev util-linux bsdutils man-db groff-base binutils
+# The fleet's tools, without Debian's recommended extras (the whole
+# community collection set would come with ansible-core).
+bash tools/install-missing.sh --no-install-recommends openssh-server ansible-core python3-pytest
 
 jobs=$(nproc)
 results=$(mktemp)
@@ -48,6 +43,13 @@ run_suite() {
 echo "== building and auditing the release executables in build-release"
 bash tools/release.sh
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFCHBA_PORTABLE=ON
+
+echo "== fleet tests: simulated hosts over SSH (tests/fleet)"
+PATH=/usr/bin:$PATH FCHBA_BUILD=$PWD/build PYTHONDONTWRITEBYTECODE=1 timeout 1200 \
+  /usr/bin/python3 -m pytest -p no:cacheprovider -q tests/fleet | tee -a "$results"
+echo "== fleet collection tests"
+bash tools/fleet-test.sh | tee -a "$results"
+
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DFCHBA_SANITIZE=ON
 
 echo "== end-to-end tests under valgrind"
@@ -61,6 +63,12 @@ tools/fuzz.sh 5 | tee -a "$results"
 
 # Reached only when every step passed (set -e): one closing line for all.
 passed=$(sed -n 's/^== fuzzing passed: //p' "$results" | wc -w)
+for count in $(sed -n 's/^\([0-9]*\) passed in .*/\1/p' "$results"); do
+  passed=$((passed + count))
+done
+for count in $(sed -n 's/^fleet: \([0-9]*\) passed, 0 failed$/\1/p' "$results"); do
+  passed=$((passed + count))
+done
 for count in $(sed -n 's/.* tests failed out of \([0-9]*\)$/\1/p' "$results"); do
   passed=$((passed + count))
 done

@@ -1,0 +1,69 @@
+# -*- coding: utf-8 -*-
+# Action plugin fchba.fleet.fleet_report: runs on the controller only. It reads
+# what the playbooks registered for every host of the play (also hosts that
+# were unreachable or never reached by a stopped rollout) and writes the fleet
+# report files.
+
+from __future__ import absolute_import, division, print_function
+__metaclass__ = type
+
+import os
+
+from ansible.errors import AnsibleActionFail
+from ansible.module_utils.common.arg_spec import ArgumentSpecValidator
+from ansible.plugins.action import ActionBase
+from ansible_collections.fchba.fleet.plugins.module_utils import fleet_report
+from ansible_collections.fchba.fleet.plugins.module_utils.fleet_files import write_report
+
+ARGUMENT_SPEC = dict(
+    dest=dict(type='str', required=True),
+    hosts=dict(type='list', elements='str', required=True),
+    rollout=dict(type='bool', default=False),
+)
+
+# Host variables the playbooks register, in the order host_entry takes them.
+RESULT_VARIABLES = ('fchba_discovery', 'fchba_flash', 'fchba_verify', 'fchba_failure', 'fchba_reboot_result')
+
+
+def report_entries(hosts, hostvars, rollout):
+    """(name, entry) for every host, in the given order."""
+    # Only these variables are read (and so templated): a host variable of the
+    # inventory that does not template cannot stop the report.
+    variables = {}
+    for name in hosts:
+        host = hostvars.get(name) or {}
+        variables[name] = dict((variable, host.get(variable)) for variable in RESULT_VARIABLES)
+    stopped_at = None
+    if rollout:
+        failed = [name for name in hosts if variables[name].get('fchba_failure')]
+        stopped_at = ', '.join(failed) if failed else None
+    entries = []
+    for name in hosts:
+        results = [variables[name].get(variable) for variable in RESULT_VARIABLES]
+        entries.append((name, fleet_report.host_entry(*results, stopped_at=stopped_at)))
+    return entries
+
+
+class ActionModule(ActionBase):
+
+    TRANSFERS_FILES = False
+    _requires_connection = False
+
+    def run(self, tmp=None, task_vars=None):
+        result = super(ActionModule, self).run(tmp, task_vars)
+        validation = ArgumentSpecValidator(ARGUMENT_SPEC).validate(self._task.args)
+        if validation.error_messages:
+            raise AnsibleActionFail('fleet_report: %s' % '; '.join(validation.error_messages))
+        args = validation.validated_parameters
+        hostvars = (task_vars or {}).get('hostvars', {})
+        entries = report_entries(args['hosts'], hostvars, args['rollout'])
+        report = fleet_report.fleet(entries)
+        directory = os.path.abspath(os.path.expanduser(args['dest']))
+        try:
+            paths = write_report(directory, report)
+        except (IOError, OSError) as error:
+            raise AnsibleActionFail('the fleet report could not be written to %s: %s' % (directory, error))
+        result.update(changed=False, paths=paths, html=os.path.join(directory, 'fleet.html'), summary=report['summary'],
+                      msg='fleet report: %s' % ', '.join(
+                          '%d %s' % (count, status) for status, count in report['summary'].items() if count))
+        return result

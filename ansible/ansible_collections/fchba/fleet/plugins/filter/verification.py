@@ -1,0 +1,14 @@
+# -*- coding: utf-8 -*-
+# Filter fchba.fleet.unverified_items: what a flash should have rewritten but
+# the discovery after it does not report as "rewrite".
+
+from __future__ import absolute_import, division, print_function
+__metaclass__ = type
+
+from ansible_collections.fchba.fleet.plugins.module_utils.discovery_report import unverified_items
+
+
+class FilterModule(object):
+
+    def filters(self):
+        return {'unverified_items': unverified_items}

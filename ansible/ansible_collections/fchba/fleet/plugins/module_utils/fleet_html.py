@@ -1,0 +1,133 @@
+# -*- coding: utf-8 -*-
+# fleet.html: one self-contained page (no external asset) with the count of
+# hosts by status on top and a table of every firmware item, filterable by
+# status through the URL fragment (#status=failed) without any server.
+
+from __future__ import absolute_import, division, print_function
+__metaclass__ = type
+
+from html import escape
+
+from ansible_collections.fchba.fleet.plugins.module_utils.fleet_report import STATUSES, item_rows
+
+LABELS = {'current': 'current', 'upgrade-due': 'upgrade due', 'flashed': 'flashed', 'failed': 'failed',
+          'unreachable': 'unreachable', 'no-adapters': 'no adapters'}
+
+STYLE = '''
+body { font: 14px/1.4 system-ui, sans-serif; margin: 1.5em; color: #1d2327; background: #f6f7f7; }
+h1 { font-size: 1.4em; margin: 0 0 .2em; }
+.generated { color: #50575e; margin: 0 0 1em; }
+.counts { display: flex; flex-wrap: wrap; gap: .6em; margin-bottom: 1.2em; }
+.count { display: block; min-width: 7.5em; padding: .5em .8em; border-radius: 6px; background: #fff;
+  border: 2px solid #dcdcde; color: inherit; text-decoration: none; }
+.count .number { display: block; font-size: 1.8em; font-weight: 600; }
+.count.active { border-color: #1d2327; box-shadow: 0 0 0 1px #1d2327; }
+.count.zero { opacity: .55; }
+.status-failed .number, .status-unreachable .number { color: #b32d2e; }
+.status-upgrade-due .number { color: #996800; }
+.status-flashed .number { color: #00702a; }
+table { border-collapse: collapse; width: 100%; background: #fff; }
+th, td { text-align: left; padding: .35em .6em; border-bottom: 1px solid #dcdcde; vertical-align: top; }
+th { background: #1d2327; color: #fff; font-weight: 600; }
+td.message { color: #50575e; min-width: 18em; overflow-wrap: anywhere; }
+td.host { max-width: 16em; overflow-wrap: anywhere; }
+td.adapter { min-width: 13em; max-width: 20em; overflow-wrap: break-word; }
+td.item { min-width: 8em; }
+.badge { display: inline-block; white-space: nowrap; padding: 0 .5em; border-radius: 1em; font-size: .9em; background: #dcdcde; }
+tr.status-failed td, tr.status-unreachable td { background: #fcf0f1; }
+tr.status-failed .badge, tr.status-unreachable .badge { background: #b32d2e; color: #fff; }
+tr.status-upgrade-due .badge { background: #f0c33c; }
+tr.status-flashed .badge { background: #00a32a; color: #fff; }
+tr.due td.action { font-weight: 700; color: #996800; }
+tr.due td.action::before { content: "\\25B2 "; }
+#empty { color: #50575e; }
+'''
+
+SCRIPT = '''
+(function () {
+  var rows = Array.prototype.slice.call(document.querySelectorAll('tr.row'));
+  var links = Array.prototype.slice.call(document.querySelectorAll('a.count'));
+  function apply() {
+    var match = /^#status=([a-z-]+)$/.exec(window.location.hash);
+    var wanted = match ? match[1] : 'all';
+    var shown = 0;
+    rows.forEach(function (row) {
+      row.hidden = wanted !== 'all' && row.getAttribute('data-status') !== wanted;
+      if (!row.hidden) { shown += 1; }
+    });
+    links.forEach(function (link) {
+      var active = link.getAttribute('data-filter') === wanted;
+      link.classList.toggle('active', active);
+      if (active) { link.setAttribute('aria-current', 'true'); } else { link.removeAttribute('aria-current'); }
+    });
+    document.getElementById('empty').hidden = shown > 0;
+    document.body.setAttribute('data-filter', wanted);
+  }
+  window.addEventListener('hashchange', apply);
+  apply();
+})();
+'''
+
+
+def _cell(value, css=None):
+    text = escape('' if value is None else str(value), quote=True)
+    if css:
+        return '<td class="%s">%s</td>' % (css, text)
+    return '<td>%s</td>' % text
+
+
+def _count_link(status, label, number):
+    classes = 'count status-%s%s' % (status, ' zero' if number == 0 else '')
+    return ('<a class="%s" href="#status=%s" data-filter="%s" data-count-status="%s">'
+            '<span class="number">%d</span>%s</a>' % (classes, status, status, status, number, escape(label)))
+
+
+def _row(name, host, device, item):
+    status = host['status'] if host['status'] in STATUSES else 'failed'
+    classes = ['row', 'status-' + status]
+    if item.get('action') == 'upgrade':
+        classes.append('due')
+    adapter = ' '.join(part for part in (device.get('device_id'), device.get('product_id')) if part)
+    return ''.join([
+        '<tr class="%s" data-status="%s">' % (' '.join(classes), status),
+        _cell(name, 'host'),
+        '<td class="status"><span class="badge">%s</span></td>' % escape(LABELS[status]),
+        _cell(adapter, 'adapter'), _cell(item.get('type'), 'item'),
+        _cell(item.get('version'), 'catalogue'), _cell(item.get('active_version'), 'active'),
+        _cell(item.get('action'), 'action'), _cell(host.get('message'), 'message'),
+        '</tr>'])
+
+
+def to_html(report):
+    summary = report['summary']
+    total = len(report['hosts'])
+    counts = [_count_link('all', 'all hosts', total)]
+    counts += [_count_link(status, LABELS[status], summary.get(status, 0)) for status in STATUSES]
+    rows = [_row(*row) for row in item_rows(report)]
+    return '\n'.join([
+        '<!DOCTYPE html>',
+        '<html lang="en">',
+        '<head>',
+        '<meta charset="utf-8">',
+        '<meta http-equiv="Content-Security-Policy" content="default-src \'none\'; '
+        'style-src \'unsafe-inline\'; script-src \'unsafe-inline\'">',
+        '<meta name="viewport" content="width=device-width, initial-scale=1">',
+        '<title>Fibre Channel adapter firmware: fleet report</title>',
+        '<style>%s</style>' % STYLE,
+        '</head>',
+        '<body data-filter="all">',
+        '<h1>Fibre Channel adapter firmware: %d host%s</h1>' % (total, '' if total == 1 else 's'),
+        '<p class="generated">Generated %s</p>' % escape(str(report.get('generated', ''))),
+        '<nav class="counts" aria-label="hosts by status">%s</nav>' % ''.join(counts),
+        '<table id="fleet">',
+        '<thead><tr><th>Host</th><th>Status</th><th>Adapter</th><th>Item</th><th>Catalogue version</th>'
+        '<th>Active version</th><th>Action</th><th>Message</th></tr></thead>',
+        '<tbody>',
+    ] + rows + [
+        '</tbody>',
+        '</table>',
+        '<p id="empty" hidden>No host has this status.</p>',
+        '<script>%s</script>' % SCRIPT,
+        '</body>',
+        '</html>',
+        ''])

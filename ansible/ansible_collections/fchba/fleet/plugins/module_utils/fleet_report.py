@@ -1,0 +1,150 @@
+# -*- coding: utf-8 -*-
+# The fleet report: each host's status derived from the results the playbooks
+# registered, and the report files fleet.json, fleet.csv and fleet.html.
+# Runs on the controller; standard library only.
+
+from __future__ import absolute_import, division, print_function
+__metaclass__ = type
+
+import csv
+import datetime
+import io
+import json
+
+# Every status a host can have, in the order the report counts them.
+STATUSES = ('current', 'upgrade-due', 'flashed', 'failed', 'unreachable', 'no-adapters')
+
+CSV_COLUMNS = ('host', 'status', 'exit_code', 'adapter', 'product', 'item',
+               'catalogue_version', 'active_version', 'action', 'message')
+
+
+def _ran(result):
+    """A registered task result of a task that ran (not skipped, not absent)."""
+    return isinstance(result, dict) and bool(result) and not result.get('skipped')
+
+
+def _devices(result):
+    devices = result.get('devices') if _ran(result) else None
+    return devices if isinstance(devices, list) else []
+
+
+def _exit_code(result):
+    code = result.get('exit_code') if _ran(result) else None
+    return code if isinstance(code, int) and not isinstance(code, bool) else None
+
+
+def _text(value):
+    return '' if value is None else str(value)
+
+
+def _due(devices):
+    return any(item.get('action') == 'upgrade'
+               for device in devices for item in device.get('items') or [])
+
+
+def entry(status, exit_code, message, devices):
+    return {'status': status, 'exit_code': exit_code, 'message': message, 'devices': devices}
+
+
+def discovery_entry(discovery):
+    """A host's entry from its discovery task's registered result."""
+    if not _ran(discovery):
+        return entry('failed', None, 'no result: discovery did not run on this host', [])
+    if discovery.get('unreachable'):
+        return entry('unreachable', None, 'unreachable: %s' % _text(discovery.get('msg')).strip(), [])
+    if discovery.get('failed'):
+        return entry('failed', _exit_code(discovery), _text(discovery.get('msg')), _devices(discovery))
+    if discovery.get('result') == 'no-adapters':
+        return entry('no-adapters', _exit_code(discovery), 'no supported adapters found', [])
+    devices = _devices(discovery)
+    if _due(devices):
+        return entry('upgrade-due', _exit_code(discovery), 'upgrade due', devices)
+    if not devices:
+        # Adapters were found, but the package's catalogue offers nothing for them.
+        return entry('current', _exit_code(discovery), 'up to date: no adapter matches the catalogue', devices)
+    return entry('current', _exit_code(discovery), 'up to date', devices)
+
+
+def host_entry(discovery, flash=None, verify=None, failure=None, rebooted=None, stopped_at=None):
+    """A host's entry from everything the playbooks registered for it:
+    discovery, the update task (flash), the verifying discovery (verify),
+    the rollout's failure record (failure: msg, unreachable), the reboot
+    task, and the host the rollout stopped at when it stopped before this one."""
+    latest = discovery_entry(discovery)
+    if _ran(flash) and not flash.get('unreachable'):
+        devices = _devices(flash) or latest['devices']
+        if flash.get('failed'):
+            latest = entry('failed', _exit_code(flash), _text(flash.get('msg')), devices)
+        elif flash.get('result') == 'no-adapters':
+            latest = entry('no-adapters', _exit_code(flash), 'no supported adapters found', [])
+        elif flash.get('result') == 'flashed':
+            if _ran(verify) and not verify.get('failed') and not verify.get('unreachable'):
+                latest = entry('flashed', _exit_code(flash), 'flashed and verified', _devices(verify))
+            else:
+                latest = entry('flashed', _exit_code(flash), 'flashed; not verified', devices)
+            if _ran(rebooted) and not rebooted.get('failed') and not rebooted.get('unreachable'):
+                latest['message'] += '; rebooted'
+        elif flash.get('would_flash'):
+            # Check mode: the module ran the discovery only.
+            latest = entry('upgrade-due' if _due(devices) else 'current', _exit_code(flash),
+                           'check mode: would flash', devices)
+        else:
+            status = 'upgrade-due' if _due(devices) else 'current'
+            latest = entry(status, _exit_code(flash), _text(flash.get('msg')) or 'nothing was done', devices)
+    if isinstance(failure, dict) and failure:
+        message = _text(failure.get('msg'))
+        if failure.get('unreachable'):
+            if not message.startswith('unreachable'):
+                message = 'unreachable: ' + message
+            latest = entry('unreachable', None, message, latest['devices'])
+        else:
+            if latest['status'] == 'flashed' and not message.startswith('the flash'):
+                # A step after the flash failed (such as the reboot): keep what the flash did.
+                message = '%s; then: %s' % (latest['message'], message)
+            latest = entry('failed', latest['exit_code'], message, latest['devices'])
+    elif stopped_at and not _ran(flash) and latest['status'] == 'upgrade-due':
+        # The rollout stopped before it reached this host.
+        latest['message'] += '; not updated: the rollout stopped at %s' % stopped_at
+    return latest
+
+
+def fleet(hosts, generated=None):
+    """The whole report from (inventory name, entry) pairs in inventory order."""
+    generated = generated or datetime.datetime.now(datetime.timezone.utc).replace(microsecond=0)
+    summary = dict((status, 0) for status in STATUSES)
+    for _, host in hosts:
+        summary[host['status']] += 1
+    return {'generated': generated.isoformat(), 'summary': summary,
+            'hosts': dict((name, host) for name, host in hosts)}
+
+
+def item_rows(report):
+    """One row per firmware item, and one for each host without an item:
+    (host, entry, device or {}, item or {})."""
+    for name, host in report['hosts'].items():
+        rows = [(name, host, device, item)
+                for device in host['devices'] for item in device.get('items') or []]
+        for row in rows or [(name, host, {}, {})]:
+            yield row
+
+
+def _csv_cell(value):
+    text = _text(value)
+    # A spreadsheet would run a cell that starts like a formula.
+    return "'" + text if text[:1] in ('=', '+', '-', '@', '\t', '\r') else text
+
+
+def to_json(report):
+    return json.dumps(report, indent=2, ensure_ascii=False) + '\n'
+
+
+def to_csv(report):
+    out = io.StringIO()
+    writer = csv.writer(out, lineterminator='\n')
+    writer.writerow(CSV_COLUMNS)
+    for name, host, device, item in item_rows(report):
+        writer.writerow([_csv_cell(value) for value in (
+            name, host['status'], host['exit_code'], device.get('device_id'), device.get('product_id'),
+            item.get('type'), item.get('version'), item.get('active_version'), item.get('action'),
+            host['message'])])
+    return out.getvalue()

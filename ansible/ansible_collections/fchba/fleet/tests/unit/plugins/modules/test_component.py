@@ -1,0 +1,237 @@
+# -*- coding: utf-8 -*-
+# The component module against stand-in packages: what it runs, what it
+# returns, when it reports changed or failed.
+
+from __future__ import absolute_import, division, print_function
+__metaclass__ = type
+
+import hashlib
+import json
+import stat
+
+import pytest
+
+from ansible.module_utils import basic
+from ansible.module_utils.common.text.converters import to_bytes
+from ansible_collections.fchba.fleet.plugins.modules import component
+
+REPORT = '''<?xml version="1.0"?>
+<orva_rom_discovery version="2.0.0.0">
+  <type value="Firmware"/>
+  <alt_name value=""/>
+  <version value=""/>
+  <takes_effect value=""/>
+  <devices>
+    <device>
+      <device_id value="1077.2532.1077.015d"/>
+      <product_id value="QHB-8G2"/>
+      <busnumber value=""/>
+      <funcnumber value=""/>
+      <fw_item>
+        <type value="Boot BIOS ROM"/>
+        <firmware_id value=""/>
+        <version value="2.10"/>
+        <active_version value="ACTIVE"/>
+        <action value="ACTION"/>
+        <duration value=""/>
+        <message value=""/>
+        <shared value="no"/>
+      </fw_item>
+    </device>
+  </devices>
+</orva_rom_discovery>
+'''
+
+
+class StandIn:
+    """A package that records each run's arguments, writes to the log like
+    the component, writes REPORT for /d and exits with the given codes."""
+
+    def __init__(self, tmp_path, action='upgrade', discovery_exit=3, update_exit=1, report=None,
+                 discovery_lines='Generating self-discovery XML...done.'):
+        self.runs = tmp_path / 'runs'
+        self.log = tmp_path / 'Component.log'
+        self.log.write_text('an earlier run\n')
+        (tmp_path / 'report.xml').write_text(report if report is not None else REPORT.replace(
+            'ACTIVE', '2.02' if action == 'upgrade' else '2.10').replace('ACTION', action))
+        self.path = tmp_path / 'fchba.vupak'
+        self.path.write_text('''#!/bin/sh
+echo "$*" >> {runs}
+echo "---------------------------------------------------" | tee -a {log}
+if [ "$1" = /d ]; then
+  [ -s {report} ] && cp {report} "$2"
+  echo "{discovery_lines}" | tee -a {log}
+  exit {discovery_exit}
+fi
+echo "Performing flash -- DO NOT INTERRUPT!" >> {log}
+echo "Flash complete [{update_exit}]" >> {log}
+exit {update_exit}
+'''.format(runs=self.runs, log=self.log, report=tmp_path / 'report.xml', discovery_lines=discovery_lines,
+           discovery_exit=discovery_exit, update_exit=update_exit))
+        self.path.chmod(0o755)
+
+    def arguments(self):
+        return self.runs.read_text().splitlines() if self.runs.exists() else []
+
+    def run(self, mode='discover', force=False, check_mode=False):
+        params = {'package': str(self.path), 'mode': mode, 'force': force, 'timeout': 60}
+        return component.execute(params, check_mode, str(self.log))
+
+
+def report_path_argument(line):
+    """The arguments of a run with the private report path replaced."""
+    words = line.split()
+    return ' '.join(words[:1] + ['REPORT'] if words[:1] == ['/d'] else words)
+
+
+def test_discovery_returns_devices_console_and_the_added_log_lines(tmp_path):
+    package = StandIn(tmp_path, action='upgrade')
+    failed, result = package.run('discover')
+    assert not failed
+    assert result['changed'] is False
+    assert result['exit_code'] == 3 and result['result'] == 'nothing-done'
+    assert result['devices'] == [{'device_id': '1077.2532.1077.015d', 'product_id': 'QHB-8G2', 'items': [
+        {'type': 'Boot BIOS ROM', 'version': '2.10', 'active_version': '2.02', 'action': 'upgrade'}]}]
+    assert result['upgrade_due'] is True
+    assert result['console'][-1] == 'Generating self-discovery XML...done.'
+    assert result['log'] == ['-' * 51, 'Generating self-discovery XML...done.']
+    assert [report_path_argument(line) for line in package.arguments()] == ['/d REPORT']
+    assert 'rc' not in result
+
+
+@pytest.mark.parametrize('action, force, update_exit, expected', [
+    # (action in the report, force, exit code of the update run) -> (failed, changed, result, arguments)
+    ('upgrade', False, 1, (False, True, 'flashed', ['/d REPORT', '/s'])),
+    ('upgrade', True, 1, (False, True, 'flashed', ['/d REPORT', '/s /f'])),
+    ('rewrite', False, 3, (False, False, 'nothing-done', ['/d REPORT', '/s'])),
+    ('upgrade', False, 7, (True, False, 'failed', ['/d REPORT', '/s'])),
+    ('upgrade', False, 11, (True, False, 11, ['/d REPORT', '/s'])),
+])
+def test_update_discovers_then_runs_silently_and_maps_the_exit_code(tmp_path, action, force, update_exit, expected):
+    package = StandIn(tmp_path, action=action, update_exit=update_exit)
+    failed, result = package.run('update', force=force)
+    assert (failed, result['changed'], result['result'],
+            [report_path_argument(line) for line in package.arguments()]) == expected
+    assert result['exit_code'] == update_exit
+    assert 'rc' not in result
+    assert result['log'][-1] == 'Flash complete [%d]' % update_exit
+    if failed:
+        assert result['msg'].startswith('the update run of %s failed with exit code %d: ' % (package.path, update_exit))
+        assert result['msg'].endswith('Performing flash -- DO NOT INTERRUPT! | Flash complete [%d]' % update_exit)
+
+
+@pytest.mark.parametrize('action, force, would_flash', [
+    ('upgrade', False, True),
+    ('rewrite', False, False),
+    ('downgrade', False, False),
+    ('rewrite', True, True),
+])
+def test_check_mode_only_discovers_and_changed_says_whether_it_would_flash(tmp_path, action, force, would_flash):
+    package = StandIn(tmp_path, action=action)
+    failed, result = package.run('update', force=force, check_mode=True)
+    assert not failed
+    assert result['changed'] is would_flash and result['would_flash'] is would_flash
+    assert [report_path_argument(line) for line in package.arguments()] == ['/d REPORT']
+
+
+def test_a_host_without_adapters_is_a_state_not_a_failure_and_is_never_flashed(tmp_path):
+    package = StandIn(tmp_path, discovery_exit=7, discovery_lines='WARNING! : No supported adapters found.',
+                      report='')
+    for mode in ('discover', 'update'):
+        failed, result = package.run(mode, force=True)
+        assert not failed
+        assert (result['result'], result['changed'], result['devices'], result['exit_code']) == \
+            ('no-adapters', False, [], 7)
+    assert [report_path_argument(line) for line in package.arguments()] == ['/d REPORT', '/d REPORT']
+
+
+@pytest.mark.parametrize('options, message', [
+    ({'discovery_exit': 7, 'discovery_lines': 'Loading references...FAILED!'},
+     'the discovery run of {package} failed with exit code 7: Loading references...FAILED!'),
+    ({'report': 'Loading references...'}, '{package}: the self-discovery report does not parse'),
+    ({'report': ''}, '{package}: no self-discovery report was written'),
+])
+def test_a_failed_discovery_fails_the_task_and_never_flashes(tmp_path, options, message):
+    package = StandIn(tmp_path, **options)
+    failed, result = package.run('update')
+    assert failed
+    assert result['msg'].startswith(message.format(package=package.path))
+    assert [report_path_argument(line) for line in package.arguments()] == ['/d REPORT']
+
+
+def test_an_update_run_that_cannot_start_has_no_exit_code(tmp_path, monkeypatch):
+    package = StandIn(tmp_path, action='upgrade')
+    real_run = component.component_run.run_package
+
+    def start_only_discoveries(path, arguments, workdir, timeout=None):
+        if arguments[0] != '/d':
+            raise component.component_run.PackageError('the package %s could not be run: no memory' % path)
+        return real_run(path, arguments, workdir, timeout)
+
+    monkeypatch.setattr(component.component_run, 'run_package', start_only_discoveries)
+    failed, result = package.run('update')
+    assert failed
+    assert (result['exit_code'], result['result'], result['msg']) == (
+        None, 'failed', 'the package %s could not be run: no memory' % package.path)
+    assert result['devices'] and result['upgrade_due']
+
+
+def test_with_a_checksum_a_missing_or_different_package_runs_nothing_and_its_folder_is_made(tmp_path):
+    package = StandIn(tmp_path, action='upgrade')
+    right = hashlib.sha1(package.path.read_bytes()).hexdigest()
+    for path, checksum in ((package.path, '0' * 40), (tmp_path / 'new' / 'fchba.vupak', right)):
+        failed, result = component.execute({'package': str(path), 'mode': 'update', 'force': False, 'timeout': 60,
+                                            'checksum': checksum}, False, str(package.log))
+        assert (failed, result['changed'], result['package_differs']) == (False, False, True)
+    assert package.arguments() == []
+    assert (tmp_path / 'new').is_dir() and stat.S_IMODE((tmp_path / 'new').stat().st_mode) == 0o700
+    failed, result = component.execute({'package': str(package.path), 'mode': 'discover', 'force': False,
+                                        'timeout': 60, 'checksum': right.upper()}, False, str(package.log))
+    assert not failed and 'package_differs' not in result and result['devices']
+
+
+def test_a_package_sent_to_the_host_is_put_in_place_only_when_its_checksum_matches(tmp_path):
+    package = StandIn(tmp_path, action='upgrade')
+    right = hashlib.sha1(package.path.read_bytes()).hexdigest()
+    target = tmp_path / 'fchba' / 'KT1.vupak'
+    target.parent.mkdir()
+    sent = tmp_path / 'fchba' / 'KT1.vupak.partial'
+    for checksum, expected_failure in (('0' * 40, 'does not match its checksum; it was removed'), (right, None)):
+        sent.write_bytes(package.path.read_bytes())
+        failed, result = component.execute({'package': str(target), 'mode': 'discover', 'force': False,
+                                            'timeout': 60, 'checksum': checksum, 'install_from': str(sent)},
+                                           False, str(package.log))
+        assert not sent.exists()
+        if expected_failure:
+            assert failed and expected_failure in result['msg'] and not target.exists()
+        else:
+            assert not failed and result['devices'] and stat.S_IMODE(target.stat().st_mode) == 0o700
+
+
+def test_a_package_that_is_missing_not_a_file_or_not_executable_is_refused(tmp_path):
+    plain = tmp_path / 'plain.vupak'
+    plain.write_text('#!/bin/sh\nexit 3\n')
+    for path, message in ((tmp_path / 'absent.vupak', 'does not exist on this host'), (tmp_path, 'is not a file'),
+                          (plain, 'is not executable')):
+        failed, result = component.execute({'package': str(path), 'mode': 'discover', 'force': False,
+                                            'timeout': 60}, False, str(tmp_path / 'log'))
+        assert failed
+        assert result['msg'] == 'the package %s %s' % (path, message)
+
+
+def run_main(capsys, monkeypatch, **arguments):
+    monkeypatch.setattr(basic, '_ANSIBLE_ARGS', to_bytes(json.dumps({'ANSIBLE_MODULE_ARGS': arguments})))
+    with pytest.raises(SystemExit):
+        component.main()
+    return json.loads(capsys.readouterr().out)
+
+
+def test_the_module_entry_point_returns_no_rc_and_rejects_bad_options(tmp_path, capsys, monkeypatch):
+    package = StandIn(tmp_path, action='upgrade', update_exit=7)
+    monkeypatch.setattr(component.component_run, 'LOG_PATH', str(package.log))
+    result = run_main(capsys, monkeypatch, package=str(package.path), mode='update')
+    assert result['failed'] is True and result['exit_code'] == 7 and 'rc' not in result
+    result = run_main(capsys, monkeypatch, package=str(package.path), mode='flash')
+    assert result['failed'] is True and 'mode' in result['msg']
+    result = run_main(capsys, monkeypatch, package=str(package.path), timeout=0)
+    assert result['failed'] is True and result['msg'].startswith('timeout must be a positive number')

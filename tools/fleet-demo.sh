@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Shows fleet operation on four simulated hosts (one current, one due for an
+# upgrade, one without adapters, one unreachable):
+#
+#   bash tools/fleet-demo.sh
+#
+# Builds the QLogic component and the fake vendor library in build/, packs
+# the component, stands the hosts up under build/fleet-demo (one sshd each on
+# 127.0.1.N inside its own simulated machine; see tests/fleet/simfleet.py),
+# runs the discover playbook, shows the fleet report, runs the rolling update
+# (it stops at the unreachable host) and shows the report again. The servers
+# are stopped by their process ids when the demo ends, however it ends.
+# Needs root (private mount namespaces); installs openssh-server and
+# ansible-core when they are missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+
+if [[ $(id -u) -ne 0 ]]; then
+  echo "tools/fleet-demo.sh needs root: each simulated host lives in private namespaces" >&2
+  exit 1
+fi
+bash tools/install-missing.sh --no-install-recommends openssh-server ansible-core
+echo "== building fchba-qlogic and the fake libqlsdm.so in build/ (a first build takes a few minutes)"
+mkdir -p build
+if [[ ! -f build/CMakeCache.txt ]] && ! cmake -S . -B build >build/fleet-demo-configure.log 2>&1; then
+  cat build/fleet-demo-configure.log >&2
+  echo "configuring build/ failed: bash tools/test.sh installs what the build needs" >&2
+  exit 1
+fi
+if ! cmake --build build -j "$(nproc)" --target fchba-qlogic fake_hba_libqlsdm >build/fleet-demo-build.log 2>&1; then
+  cat build/fleet-demo-build.log >&2
+  exit 1
+fi
+
+folder=$repo/build/fleet-demo
+fleet() { /usr/bin/python3 tests/fleet/simfleet.py "$@"; }
+fleet stop "$folder"  # servers a demo cut short by SIGKILL may have left
+# On any exit: the running playbook (if any) and the servers, by process id.
+# Playbooks run in the background and are waited for, so that a signal
+# reaches these traps at once.
+playbook_pid=
+stop_all() {
+  if [[ -n $playbook_pid ]]; then kill "$playbook_pid" 2>/dev/null || true; fi
+  echo "== stopping the simulated hosts"
+  fleet stop "$folder"
+}
+trap stop_all EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+echo "== standing up four simulated hosts in $folder"
+fleet start "$folder" --build build
+/usr/bin/python3 -c 'import sys; sys.path.insert(0, "tests/fleet"); import simfleet
+simfleet.build_package("build", sys.argv[1])' "$folder/fchba-qlogic.vupak"
+cat "$folder/inventory.ini"
+
+export LC_ALL=C.UTF-8 PATH=/usr/bin:$PATH ANSIBLE_CONFIG=$folder/ansible.cfg ANSIBLE_HOME=$folder/ansible-home
+report=$folder/fchba-report
+
+# show_report: the summary and one line per firmware item, from fleet.csv.
+show_report() {
+  echo "== the fleet report: $report/fleet.html (also fleet.json and fleet.csv)"
+  /usr/bin/python3 - "$report" <<'PYTHON'
+import csv, json, sys
+report = json.load(open(f"{sys.argv[1]}/fleet.json"))
+print("   " + ", ".join(f"{status}: {count}" for status, count in report["summary"].items()))
+for row in csv.DictReader(open(f"{sys.argv[1]}/fleet.csv")):
+    print(f"   {row['host']:<13} {row['status']:<12} {row['product'] or '-':<7} {row['item'] or '-':<14}"
+          f" catalogue {row['catalogue_version'] or '-':<5} active {row['active_version'] or '-':<5}"
+          f" {row['action'] or '-':<8} {row['message']}")
+PYTHON
+}
+
+# playbook NAME ARGS...: runs fchba.fleet.NAME from the fleet's folder and shows its exit code.
+playbook() {
+  local name=$1 status=0
+  shift
+  echo "== ansible-playbook fchba.fleet.$name -e fchba_package=fchba-qlogic.vupak $*"
+  (cd "$folder" && exec timeout 600 ansible-playbook "fchba.fleet.$name" -e fchba_package=fchba-qlogic.vupak "$@") &
+  playbook_pid=$!
+  wait "$playbook_pid" || status=$?
+  playbook_pid=
+  echo "== exit code $status"
+}
+
+playbook discover
+show_report
+playbook update -e fchba_batch=1
+show_report
+echo "== what the stand-in engine recorded on each host"
+for log in "$folder"/hosts/*/var/log/fchba-fleet/engine.runs; do
+  [[ -f $log ]] && cat "$log"
+done
