@@ -132,10 +132,20 @@ class Package : public ::testing::Test {
     return outcome;
   }
 
+  // The Emulex kit is unpacked into a folder of each run's own, whose
+  // name ends in six random characters: those are all two runs may differ in.
+  static std::string SameKitFolder(std::string text) {
+    static const std::string kPrefix = "fchba-kit-";
+    for (size_t at = text.find(kPrefix); at != std::string::npos; at = text.find(kPrefix, at + 1)) {
+      if (text.size() - at - kPrefix.size() >= 6) text.replace(at + kPrefix.size(), 6, "XXXXXX");
+    }
+    return text;
+  }
+
   static void ExpectSame(const Outcome& package, const Outcome& bare) {
-    EXPECT_EQ(package.run.out, bare.run.out);
+    EXPECT_EQ(SameKitFolder(package.run.out), SameKitFolder(bare.run.out));
     EXPECT_EQ(package.run.exit_code, bare.run.exit_code) << package.run.err;
-    EXPECT_EQ(package.log, bare.log);
+    EXPECT_EQ(SameKitFolder(package.log), SameKitFolder(bare.log));
     EXPECT_EQ(package.report, bare.report);
   }
 
