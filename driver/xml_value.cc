@@ -14,7 +14,7 @@ std::wstring GetValueAttribute(const xmlNode* element) {
         value += reinterpret_cast<const char*>(piece->content);
       } else if (piece->type == XML_ENTITY_REF_NODE) {
         // Never expanded: an expansion could grow without bound.
-        value += "&" + std::string(reinterpret_cast<const char*>(piece->name)) + ";";
+        value.append("&").append(reinterpret_cast<const char*>(piece->name)).append(";");
       }
     }
     return Widen(value);
