@@ -145,7 +145,7 @@ const std::vector<EmulexCatalogueDevice> kCatalogue = {
 };
 
 std::string Line(const std::string& name, const std::string& ids, const std::string& versions) {
-  return "HBA=" + name + ", " + ids + ", " + versions;
+  return std::string("HBA=").append(name).append(", ").append(ids).append(", ").append(versions);
 }
 const char kIds[] = "PCI ID=F100, VID=10DF, SSID=F1, SVID=10DF";
 const char kVersions[] = "Firmware=US201A12, Boot Code=UU503A8, Driver=1";
@@ -231,7 +231,7 @@ TEST(EmulexDiscovery, ReadsLongAdapterLines) {
   const std::string kLine = Line("A", kIds, kVersions);
   for (size_t length : {size_t{4097}, size_t{1} << 20}) {
     // The adapter name pads the line to the length.
-    const std::string line = Line(std::string(length - kLine.size() + 1, 'x').replace(0, 1, "A"), kIds, kVersions);
+    const std::string line = Line(std::string("A").append(length - kLine.size(), 'x'), kIds, kVersions);
     ASSERT_EQ(line.size(), length);
     SimulatedMachine machine;
     AddEmulexKit(machine);

@@ -127,7 +127,7 @@ void EmulexMachine(SimulatedMachine& machine) {
 const std::string kKitScript = "<kit script>";
 std::string WithKitScript(std::string text, const SimulatedMachine& machine) {
   const size_t at = text.find(kKitScript);
-  if (at != std::string::npos) text.replace(at, kKitScript.size(), "'" + EmulexScriptPath(machine) + "'");
+  if (at != std::string::npos) text.replace(at, kKitScript.size(), std::string("'").append(EmulexScriptPath(machine)).append("'"));
   return text;
 }
 
