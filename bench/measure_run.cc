@@ -95,7 +95,6 @@ int main(int argc, char** argv) {
   long long total = Micros(usage.ru_utime) + Micros(usage.ru_stime);
   int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   std::fprintf(stderr, "wall_us=%lld self_cpu_us=%lld children_cpu_us=%lld self_max_rss_kib=%lld exit=%d\n",
-               static_cast<long long>(wall.count()), selfCpu, selfCpu < 0 ? -1 : total - selfCpu, peakRss,
-               exitCode);
+               static_cast<long long>(wall.count()), selfCpu, selfCpu < 0 ? -1 : total - selfCpu, peakRss, exitCode);
   return 0;
 }

@@ -49,10 +49,9 @@ std::string LongLineWithLabelsFailing() {
   return line;
 }
 
-const char* kReleasePatterns[] = {
-    "Red Hat Enterprise Linux.*release 4.*", "Red Hat Enterprise Linux.*release 5.*",
-    "Red Hat Enterprise Linux.*release 6.*", "SUSE Linux Enterprise Server 10.*",
-    "SUSE Linux Enterprise Server 11.*"};
+const char* kReleasePatterns[] = {"Red Hat Enterprise Linux.*release 4.*", "Red Hat Enterprise Linux.*release 5.*",
+                                  "Red Hat Enterprise Linux.*release 6.*", "SUSE Linux Enterprise Server 10.*",
+                                  "SUSE Linux Enterprise Server 11.*"};
 const char* kReleaseText = "SUSE Linux Enterprise Server 11 (x86_64)\nVERSION = 11\nPATCHLEVEL = 1\n";
 
 const wchar_t* kVersionParts[] = {L"8", L"03", L"0042", L"A8", L"1a", L"7"};
@@ -69,8 +68,7 @@ constexpr const wchar_t* kVersionPatternStd = L"[\\s\\S]*(\\d+\\.\\d+\\.\\d+\\.\
 std::vector<std::string> QueryOutput() {
   std::vector<std::string> lines = {"Emulex flash utility, query mode"};
   for (int port = 0; port < 4; ++port) {
-    lines.push_back("HBA=LPX-2002 Emulex 8Gb 2-port PCIe Fibre Channel Adapter, Port=" +
-                    std::to_string(port) +
+    lines.push_back("HBA=LPX-2002 Emulex 8Gb 2-port PCIe Fibre Channel Adapter, Port=" + std::to_string(port) +
                     ", PCI ID=f100, VID=10df, SSID=f100, SVID=10df, Firmware=US201A12, Boot Code=UU503A8, "
                     "Driver=8.3.5.86, Link=up");
   }
@@ -102,9 +100,8 @@ void QueryLineStd(benchmark::State& state, const std::string& line) {
 void QueryLinePcre2(benchmark::State& state, const std::string& line) {
   int error;
   PCRE2_SIZE offset;
-  pcre2_code_8* code =
-      pcre2_compile_8(reinterpret_cast<PCRE2_SPTR8>(kQueryPattern), PCRE2_ZERO_TERMINATED, PCRE2_DOTALL, &error,
-                      &offset, nullptr);
+  pcre2_code_8* code = pcre2_compile_8(reinterpret_cast<PCRE2_SPTR8>(kQueryPattern), PCRE2_ZERO_TERMINATED,
+                                       PCRE2_DOTALL, &error, &offset, nullptr);
   pcre2_match_data_8* data = pcre2_match_data_create_from_pattern_8(code, nullptr);
   for (auto _ : state) {
     int rc = pcre2_match_8(code, reinterpret_cast<PCRE2_SPTR8>(line.data()), line.size(), 0,

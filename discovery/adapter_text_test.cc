@@ -15,12 +15,12 @@ TEST(TidyText, CutsTrailingNoiseAndCollapsesSpaces) {
       {"  ", " "},
       {"", ""},
       {"x", "x"},
-      {"1.00~", "1.00"},                      // a trailing tilde is cut
+      {"1.00~", "1.00"},  // a trailing tilde is cut
       {"v2\t\r\n", "v2"},
       {"A   ", "A"},
-      {"~~~", "~"},                            // the first character always stays
+      {"~~~", "~"},  // the first character always stays
       {"  lead", " lead"},
-      {"a \x80\xff", "a"},                     // bytes of 128 and above are noise
+      {"a \x80\xff", "a"},  // bytes of 128 and above are noise
       {"a}b{", "a}b{"},
       {"QX 2562 \x7f", "QX 2562"},
   };

@@ -37,8 +37,8 @@ TEST_F(EnumerateTest, FailedAdaptersStillYieldRecordsAfterTheFailureLine) {
   EXPECT_STREQ(broken.nodeWwnText, "00:00:00:00:00:00:00:00");
   EXPECT_STREQ(broken.portWwnText, "");
   EXPECT_STREQ(broken.subsystemIdText, "00000000");
-  for (const char* text : {broken.driverVersion, broken.firmwareVersion, broken.optionRomVersion, broken.model,
-                           broken.hardwareVersion}) {
+  for (const char* text :
+       {broken.driverVersion, broken.firmwareVersion, broken.optionRomVersion, broken.model, broken.hardwareVersion}) {
     EXPECT_STREQ(text, "Undefined");
   }
   EXPECT_STREQ(records.At(2).portWwnText, "");  // an adapter without ports
@@ -81,7 +81,8 @@ class IsolatedEnumerateTest : public FakeLibraryFixture {
   void SetUp() override {
     FakeLibraryFixture::SetUp();
     SetEnumerationTimeLimitForTesting(std::chrono::milliseconds(1500));
-    InstallLibrary("/usr/lib/libfakehba.so", "libfakehba.so", "adapter good\nadapter partly\nfail GetAdapterAttributes\n");
+    InstallLibrary("/usr/lib/libfakehba.so", "libfakehba.so",
+                   "adapter good\nadapter partly\nfail GetAdapterAttributes\n");
   }
   void TearDown() override {
     SetEnumerationTimeLimitForTesting(kEnumerationTimeLimit);

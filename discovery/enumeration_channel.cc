@@ -69,11 +69,8 @@ bool EnumerationReceiver::Take(char type, std::string_view payload) {
       records_.push_back(std::move(record));
       return true;
     }
-    case kFinished:
-      finished_ = payload.empty();
-      return finished_;
-    default:
-      return false;
+    case kFinished: finished_ = payload.empty(); return finished_;
+    default: return false;
   }
 }
 

@@ -71,12 +71,12 @@ TEST_F(FcHbaAdapterTest, RefreshReadsAttributesAndPorts) {
 
 struct RefreshFailure {
   const char* label;
-  std::string extra;   // lines added to the adapter
+  std::string extra;  // lines added to the adapter
   uint32_t index;
-  bool named;          // the name was read
-  bool attributes;     // the attributes were read
+  bool named;       // the name was read
+  bool attributes;  // the attributes were read
   std::vector<uint32_t> portIndices;
-  bool statistics;     // the ports have their statistics
+  bool statistics;  // the ports have their statistics
 };
 
 TEST_F(FcHbaAdapterTest, RefreshFailureAtEachStepKeepsWhatWasRead) {

@@ -9,9 +9,9 @@
 
 // How reading an adapter went.
 using AdapterStatus = int32_t;
-inline constexpr AdapterStatus kAdapterComplete = 0;     // read completely
-inline constexpr AdapterStatus kAdapterIncomplete = 1;   // a Refresh step failed
-inline constexpr AdapterStatus kAdapterNoMemory = 2;     // could not be allocated
+inline constexpr AdapterStatus kAdapterComplete = 0;    // read completely
+inline constexpr AdapterStatus kAdapterIncomplete = 1;  // a Refresh step failed
+inline constexpr AdapterStatus kAdapterNoMemory = 2;    // could not be allocated
 
 class FcHbaMRA {
  public:

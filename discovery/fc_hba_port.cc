@@ -38,12 +38,21 @@ void FcHbaPort::CopyAttributes(const HBA_PORTATTRIBUTES& attributes, uint32_t po
 }
 
 void FcHbaPort::UpdateStatistics(const HBA_PORTSTATISTICS& statistics) {
-  const HBA_INT64 counters[kStatisticsCount] = {
-      statistics.SecondsSinceLastReset, statistics.TxFrames,         statistics.TxWords,
-      statistics.RxFrames,              statistics.RxWords,          statistics.LIPCount,
-      statistics.NOSCount,              statistics.ErrorFrames,      statistics.DumpedFrames,
-      statistics.LinkFailureCount,      statistics.LossOfSyncCount,  statistics.LossOfSignalCount,
-      statistics.PrimitiveSeqProtocolErrCount, statistics.InvalidTxWordCount, statistics.InvalidCRCCount};
+  const HBA_INT64 counters[kStatisticsCount] = {statistics.SecondsSinceLastReset,
+                                                statistics.TxFrames,
+                                                statistics.TxWords,
+                                                statistics.RxFrames,
+                                                statistics.RxWords,
+                                                statistics.LIPCount,
+                                                statistics.NOSCount,
+                                                statistics.ErrorFrames,
+                                                statistics.DumpedFrames,
+                                                statistics.LinkFailureCount,
+                                                statistics.LossOfSyncCount,
+                                                statistics.LossOfSignalCount,
+                                                statistics.PrimitiveSeqProtocolErrCount,
+                                                statistics.InvalidTxWordCount,
+                                                statistics.InvalidCRCCount};
   for (int i = 0; i < kStatisticsCount; ++i) {
     if (counters[i] != -1) statistics_[i] = counters[i];
   }
@@ -102,8 +111,13 @@ const char* FcHbaPort::PortSpeedName(uint32_t speed) {
   static const struct {
     uint32_t bit;
     const char* name;
-  } kSpeeds[] = {{0x8000, "Not Negotiated"}, {0x20, "16 GB"}, {0x4, "10 GB"}, {0x10, "8 GB"},
-                 {0x8, "4 GB"},              {0x2, "2 GB"},   {0x1, "1 GB"}};
+  } kSpeeds[] = {{0x8000, "Not Negotiated"},
+                 {0x20, "16 GB"},
+                 {0x4, "10 GB"},
+                 {0x10, "8 GB"},
+                 {0x8, "4 GB"},
+                 {0x2, "2 GB"},
+                 {0x1, "1 GB"}};
   for (const auto& speedName : kSpeeds) {
     if (speed & speedName.bit) return speedName.name;
   }

@@ -84,28 +84,47 @@ HBA_PORTATTRIBUTES TypeAndState(uint32_t type, uint32_t state) {
 }
 
 TEST(FcHbaPort, NamesTheCodes) {
-  const std::pair<uint32_t, const char*> types[] = {
-      {0, "Unknown"},  {1, "Unknown"},       {2, "Other"},         {3, "Not Present"},
-      {4, "Unknown"},  {5, "Fabric"},        {6, "Public Loop"},   {7, "FL Port"},
-      {8, "Fabric Port"}, {9, "Fabric expansion port"}, {10, "Generic Fabric Port"}, {11, "Unknown"},
-      {19, "Unknown"}, {20, "Private Loop"}, {21, "Point to Point"}, {22, "Unknown"}};
+  const std::pair<uint32_t, const char*> types[] = {{0, "Unknown"},
+                                                    {1, "Unknown"},
+                                                    {2, "Other"},
+                                                    {3, "Not Present"},
+                                                    {4, "Unknown"},
+                                                    {5, "Fabric"},
+                                                    {6, "Public Loop"},
+                                                    {7, "FL Port"},
+                                                    {8, "Fabric Port"},
+                                                    {9, "Fabric expansion port"},
+                                                    {10, "Generic Fabric Port"},
+                                                    {11, "Unknown"},
+                                                    {19, "Unknown"},
+                                                    {20, "Private Loop"},
+                                                    {21, "Point to Point"},
+                                                    {22, "Unknown"}};
   for (const auto& [code, name] : types) {
     FcHbaPort port;
     port.CopyAttributes(TypeAndState(code, 1), 0);
     EXPECT_STREQ(port.PortTypeName(), name) << code;
   }
   const std::pair<uint32_t, const char*> states[] = {
-      {0, "Unknown"},   {1, "Unknown"}, {2, "Online"}, {3, "Offline"}, {4, "Bypassed"},
-      {5, "Diagnostics Mode"}, {6, "Link Down"}, {7, "Error"}, {8, "Loopback"}, {9, "Unknown"}};
+      {0, "Unknown"},          {1, "Unknown"},   {2, "Online"}, {3, "Offline"},  {4, "Bypassed"},
+      {5, "Diagnostics Mode"}, {6, "Link Down"}, {7, "Error"},  {8, "Loopback"}, {9, "Unknown"}};
   for (const auto& [code, name] : states) {
     FcHbaPort port;
     port.CopyAttributes(TypeAndState(1, code), 0);
     EXPECT_STREQ(port.PortStateName(), name) << code;
   }
-  const std::pair<uint32_t, const char*> speeds[] = {
-      {0, "Unknown"},      {0x1, "1 GB"},   {0x2, "2 GB"},   {0x3, "2 GB"},    {0x8, "4 GB"},
-      {0x10, "8 GB"},      {0x14, "10 GB"}, {0x18, "8 GB"},  {0x20, "16 GB"},  {0x3f, "16 GB"},
-      {0x8001, "Not Negotiated"}, {0x40, "Unknown"}};
+  const std::pair<uint32_t, const char*> speeds[] = {{0, "Unknown"},
+                                                     {0x1, "1 GB"},
+                                                     {0x2, "2 GB"},
+                                                     {0x3, "2 GB"},
+                                                     {0x8, "4 GB"},
+                                                     {0x10, "8 GB"},
+                                                     {0x14, "10 GB"},
+                                                     {0x18, "8 GB"},
+                                                     {0x20, "16 GB"},
+                                                     {0x3f, "16 GB"},
+                                                     {0x8001, "Not Negotiated"},
+                                                     {0x40, "Unknown"}};
   for (const auto& [speed, name] : speeds) EXPECT_STREQ(FcHbaPort::PortSpeedName(speed), name) << speed;
 }
 

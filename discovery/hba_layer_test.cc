@@ -18,13 +18,13 @@ TEST(HbaConfLine, FollowsTheConfigurationRules) {
   const ConfLineCase cases[] = {
       {"qlogic\t/usr/lib/libqlsdm.so\n", true, "qlogic", "/usr/lib/libqlsdm.so"},
       {"qlogic /usr/lib/libqlsdm.so", true, "qlogic", "/usr/lib/libqlsdm.so"},
-      {" /usr/lib/libqlsdm.so\n", false, "", ""},              // leading space, no tab: empty name
-      {"#qlogic\t/usr/lib/libqlsdm.so\n", false, "", ""},      // comment
-      {"\t#qlogic /usr/lib/libqlsdm.so\n", false, "", ""},     // not a comment, but an empty name
+      {" /usr/lib/libqlsdm.so\n", false, "", ""},           // leading space, no tab: empty name
+      {"#qlogic\t/usr/lib/libqlsdm.so\n", false, "", ""},   // comment
+      {"\t#qlogic /usr/lib/libqlsdm.so\n", false, "", ""},  // not a comment, but an empty name
       {"\n", false, "", ""},
       {"", false, "", ""},
-      {"qlogic\n", false, "", ""},                             // no separator
-      {"qlogic \n", false, "", ""},                            // no path
+      {"qlogic\n", false, "", ""},   // no separator
+      {"qlogic \n", false, "", ""},  // no path
       {"qlogic \t \n", false, "", ""},
       {"my hba\t/usr/lib/libqlsdm.so\n", true, "my hba", "/usr/lib/libqlsdm.so"},  // the tab wins
       {"qlogic\t \t  /usr/lib/libqlsdm.so\n", true, "qlogic", "/usr/lib/libqlsdm.so"},
@@ -32,7 +32,7 @@ TEST(HbaConfLine, FollowsTheConfigurationRules) {
       {"qlogic\t/usr/lib64/libqlsdm-x86_64.so\n", true, "qlogic", "/usr/lib64/libqlsdm"},
       {"qlogic\t/usr/lib/libqlsdm.so\r\n", true, "qlogic", "/usr/lib/libqlsdm.so"},
       {"qlogic\t/usr/lib/lib_q1.so;rm -rf /\n", true, "qlogic", "/usr/lib/lib_q1.so"},
-      {"qlogic\t-/usr/lib/libqlsdm.so\n", false, "", ""},      // nothing of the path is left
+      {"qlogic\t-/usr/lib/libqlsdm.so\n", false, "", ""},  // nothing of the path is left
   };
   for (const ConfLineCase& c : cases) {
     HbaConfLine line = ParseHbaConfLine(c.line);
@@ -59,10 +59,10 @@ class HbaLayerTest : public FakeLibraryFixture {
  protected:
   // Two libraries, three adapters each.
   void InstallTwoLibraries() {
-    InstallLibrary("/usr/lib/libfakehba.so", "libfakehba.so",
-                   "adapter first-0\nadapter first-1\nadapter first-2\n");
+    InstallLibrary("/usr/lib/libfakehba.so", "libfakehba.so", "adapter first-0\nadapter first-1\nadapter first-2\n");
     InstallLibrary("/usr/lib/libfakehba2.so", "libfakehba2.so",
-                   "adapter second-0\nhandle 7\nadapter second-1\nhandle 8\nadapter second-2\nhandle 9\nport 21:00:00:00:00:00:00:09\n");
+                   "adapter second-0\nhandle 7\nadapter second-1\nhandle 8\nadapter second-2\nhandle 9\nport "
+                   "21:00:00:00:00:00:00:09\n");
     SetHbaConf("first\t/usr/lib/libfakehba.so\nsecond\t/usr/lib/libfakehba2.so\n");
   }
 };
@@ -117,14 +117,31 @@ TEST_F(HbaLayerTest, RoutesEveryForwardingCallToTheOwningLibrary) {
     std::function<HBA_STATUS(HBA_HANDLE)> call;
   };
   const Call calls[] = {
-      {"GetAdapterAttributes", true, [](HBA_HANDLE h) { HBA_ADAPTERATTRIBUTES a; return HBA_GetAdapterAttributes(h, &a); }},
+      {"GetAdapterAttributes", true,
+       [](HBA_HANDLE h) {
+         HBA_ADAPTERATTRIBUTES a;
+         return HBA_GetAdapterAttributes(h, &a);
+       }},
       {"GetAdapterPortAttributes", true,
-       [](HBA_HANDLE h) { HBA_PORTATTRIBUTES a; return HBA_GetAdapterPortAttributes(h, 0, &a); }},
-      {"GetPortStatistics", true, [](HBA_HANDLE h) { HBA_PORTSTATISTICS s; return HBA_GetPortStatistics(h, 5, &s); }},
+       [](HBA_HANDLE h) {
+         HBA_PORTATTRIBUTES a;
+         return HBA_GetAdapterPortAttributes(h, 0, &a);
+       }},
+      {"GetPortStatistics", true,
+       [](HBA_HANDLE h) {
+         HBA_PORTSTATISTICS s;
+         return HBA_GetPortStatistics(h, 5, &s);
+       }},
       {"GetDiscoveredPortAttributes", true,
-       [](HBA_HANDLE h) { HBA_PORTATTRIBUTES a; return HBA_GetDiscoveredPortAttributes(h, 0, 0, &a); }},
+       [](HBA_HANDLE h) {
+         HBA_PORTATTRIBUTES a;
+         return HBA_GetDiscoveredPortAttributes(h, 0, 0, &a);
+       }},
       {"GetPortAttributesByWWN", true,
-       [&](HBA_HANDLE h) { HBA_PORTATTRIBUTES a; return HBA_GetPortAttributesByWWN(h, wwn, &a); }},
+       [&](HBA_HANDLE h) {
+         HBA_PORTATTRIBUTES a;
+         return HBA_GetPortAttributesByWWN(h, wwn, &a);
+       }},
       {"SendCTPassThru", true, [&](HBA_HANDLE h) { return HBA_SendCTPassThru(h, buffer, 1, buffer, 1); }},
       {"GetFcpTargetMapping", true, [](HBA_HANDLE h) { return HBA_GetFcpTargetMapping(h, nullptr); }},
       {"GetFcpPersistentBinding", true, [](HBA_HANDLE h) { return HBA_GetFcpPersistentBinding(h, nullptr); }},
@@ -135,9 +152,21 @@ TEST_F(HbaLayerTest, RoutesEveryForwardingCallToTheOwningLibrary) {
       {"ScsiInquiry", true, [&](HBA_HANDLE h) { return HBA_SendScsiInquiry(h, wwn, 0, 0, 0, buffer, 1, buffer, 1); }},
       {"ReportLUNs", true, [&](HBA_HANDLE h) { return HBA_SendReportLUNs(h, wwn, buffer, 1, buffer, 1); }},
       {"ReadCapacity", true, [&](HBA_HANDLE h) { return HBA_SendReadCapacity(h, wwn, 0, buffer, 1, buffer, 1); }},
-      {"RefreshInformation", false, [](HBA_HANDLE h) { HBA_RefreshInformation(h); return HBA_STATUS_OK; }},
-      {"ResetStatistics", false, [](HBA_HANDLE h) { HBA_ResetStatistics(h, 0); return HBA_STATUS_OK; }},
-      {"CloseAdapter", false, [](HBA_HANDLE h) { HBA_CloseAdapter(h); return HBA_STATUS_OK; }},
+      {"RefreshInformation", false,
+       [](HBA_HANDLE h) {
+         HBA_RefreshInformation(h);
+         return HBA_STATUS_OK;
+       }},
+      {"ResetStatistics", false,
+       [](HBA_HANDLE h) {
+         HBA_ResetStatistics(h, 0);
+         return HBA_STATUS_OK;
+       }},
+      {"CloseAdapter", false,
+       [](HBA_HANDLE h) {
+         HBA_CloseAdapter(h);
+         return HBA_STATUS_OK;
+       }},
   };
   for (const Call& c : calls) {
     ClearTrace();
@@ -281,8 +310,9 @@ TEST_F(HbaLayerTest, ALibraryListedTwiceIsLoadedOnce) {
   // The same file under another spelling of its path.
   platform_.RedirectLibrary("/usr/lib/./libfakehba.so", std::string(FCHBA_BINARY_DIR) + "/lib/./libfakehba.so");
   InstallLibrary("/usr/lib/libfakehba2.so", "libfakehba2.so", "adapter c\n");
-  SetHbaConf("one\t/usr/lib/libfakehba.so\ntwo\t/usr/lib/./libfakehba.so\nthree\t/usr/lib/libfakehba.so\n"
-             "other\t/usr/lib/libfakehba2.so\n");
+  SetHbaConf(
+      "one\t/usr/lib/libfakehba.so\ntwo\t/usr/lib/./libfakehba.so\nthree\t/usr/lib/libfakehba.so\n"
+      "other\t/usr/lib/libfakehba2.so\n");
   ASSERT_EQ(HBA_LoadLibrary(), HBA_STATUS_OK);
   EXPECT_EQ(HBA_GetNumberOfAdapters(), 3u);
   EXPECT_EQ(TraceCount("HBA_RegisterLibrary"), 2u);

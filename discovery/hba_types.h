@@ -106,15 +106,13 @@ typedef void (*HBACloseAdapterFunc)(HBA_HANDLE handle);
 typedef HBA_STATUS (*HBAGetAdapterAttributesFunc)(HBA_HANDLE handle, HBA_ADAPTERATTRIBUTES* attributes);
 typedef HBA_STATUS (*HBAGetAdapterPortAttributesFunc)(HBA_HANDLE handle, HBA_UINT32 portIndex,
                                                       HBA_PORTATTRIBUTES* attributes);
-typedef HBA_STATUS (*HBAGetPortStatisticsFunc)(HBA_HANDLE handle, HBA_UINT32 portIndex,
-                                               HBA_PORTSTATISTICS* statistics);
+typedef HBA_STATUS (*HBAGetPortStatisticsFunc)(HBA_HANDLE handle, HBA_UINT32 portIndex, HBA_PORTSTATISTICS* statistics);
 typedef HBA_STATUS (*HBAGetDiscoveredPortAttributesFunc)(HBA_HANDLE handle, HBA_UINT32 portIndex,
                                                          HBA_UINT32 discoveredPortIndex,
                                                          HBA_PORTATTRIBUTES* attributes);
-typedef HBA_STATUS (*HBAGetPortAttributesByWWNFunc)(HBA_HANDLE handle, HBA_WWN portWwn,
-                                                    HBA_PORTATTRIBUTES* attributes);
-typedef HBA_STATUS (*HBASendCTPassThruFunc)(HBA_HANDLE handle, void* request, HBA_UINT32 requestSize,
-                                            void* response, HBA_UINT32 responseSize);
+typedef HBA_STATUS (*HBAGetPortAttributesByWWNFunc)(HBA_HANDLE handle, HBA_WWN portWwn, HBA_PORTATTRIBUTES* attributes);
+typedef HBA_STATUS (*HBASendCTPassThruFunc)(HBA_HANDLE handle, void* request, HBA_UINT32 requestSize, void* response,
+                                            HBA_UINT32 responseSize);
 typedef void (*HBARefreshInformationFunc)(HBA_HANDLE handle);
 typedef void (*HBAResetStatisticsFunc)(HBA_HANDLE handle, HBA_UINT32 portIndex);
 typedef HBA_STATUS (*HBAGetFcpTargetMappingFunc)(HBA_HANDLE handle, HBA_FCPTARGETMAPPING* mapping);
@@ -124,14 +122,13 @@ typedef HBA_STATUS (*HBASetRNIDMgmtInfoFunc)(HBA_HANDLE handle, HBA_MGMTINFO* in
 typedef HBA_STATUS (*HBAGetRNIDMgmtInfoFunc)(HBA_HANDLE handle, HBA_MGMTINFO* info);
 typedef HBA_STATUS (*HBASendRNIDFunc)(HBA_HANDLE handle, HBA_WWN wwn, HBA_WWNTYPE wwnType, void* response,
                                       HBA_UINT32* responseSize);
-typedef HBA_STATUS (*HBASendScsiInquiryFunc)(HBA_HANDLE handle, HBA_WWN portWwn, HBA_UINT64 fcLun,
-                                             HBA_UINT8 evpd, HBA_UINT32 pageCode, void* response,
-                                             HBA_UINT32 responseSize, void* sense, HBA_UINT32 senseSize);
-typedef HBA_STATUS (*HBASendReportLUNsFunc)(HBA_HANDLE handle, HBA_WWN portWwn, void* response,
-                                            HBA_UINT32 responseSize, void* sense, HBA_UINT32 senseSize);
-typedef HBA_STATUS (*HBASendReadCapacityFunc)(HBA_HANDLE handle, HBA_WWN portWwn, HBA_UINT64 fcLun,
-                                              void* response, HBA_UINT32 responseSize, void* sense,
-                                              HBA_UINT32 senseSize);
+typedef HBA_STATUS (*HBASendScsiInquiryFunc)(HBA_HANDLE handle, HBA_WWN portWwn, HBA_UINT64 fcLun, HBA_UINT8 evpd,
+                                             HBA_UINT32 pageCode, void* response, HBA_UINT32 responseSize, void* sense,
+                                             HBA_UINT32 senseSize);
+typedef HBA_STATUS (*HBASendReportLUNsFunc)(HBA_HANDLE handle, HBA_WWN portWwn, void* response, HBA_UINT32 responseSize,
+                                            void* sense, HBA_UINT32 senseSize);
+typedef HBA_STATUS (*HBASendReadCapacityFunc)(HBA_HANDLE handle, HBA_WWN portWwn, HBA_UINT64 fcLun, void* response,
+                                              HBA_UINT32 responseSize, void* sense, HBA_UINT32 senseSize);
 
 // What a vendor library's HBA_RegisterLibrary fills in.
 typedef struct HBA_EntryPoints {

@@ -42,8 +42,7 @@ TEST_F(PciLookupTest, ConfirmedDeviceAfterADecoyYieldsVendorAndDevice) {
 TEST_F(PciLookupTest, SearchTextCarriesDomainBusAndFunction) {
   LookupPciIdentity(0x12, 0xab, 0xf, 0, 0);
   ASSERT_FALSE(platform_.captured_commands().empty());
-  EXPECT_EQ(platform_.captured_commands()[0],
-            "find /sys -name subsystem_vendor | grep -i -e '0012:ab:\\(\\w\\)*\\.f'");
+  EXPECT_EQ(platform_.captured_commands()[0], "find /sys -name subsystem_vendor | grep -i -e '0012:ab:\\(\\w\\)*\\.f'");
 }
 
 TEST_F(PciLookupTest, FirstConfirmedCandidateWinsAndMissingFilesAreSkipped) {

@@ -10,10 +10,12 @@
 namespace {
 
 const VendorLibrary kVendorLibraries[] = {
-    {"libqlsdm", {"/usr/lib/libqlsdm.so", "/usr/lib64/libqlsdm-x86_64.so", "/lib/cim/libqlsdm.so"},
+    {"libqlsdm",
+     {"/usr/lib/libqlsdm.so", "/usr/lib64/libqlsdm-x86_64.so", "/lib/cim/libqlsdm.so"},
      "unable to load qlsdm"},
     {"libemsdm", {"/usr/lib/libemsdm.so", "/usr/lib64/libemsdm.so", "/lib/cim/libemsdm.so"}, "unable to load emsdm"},
-    {"bfahbaapi", {"/usr/lib/bfahbaapi.so", "/usr/lib64/bfahbaapi.so", "/lib/cim/bfahbaapi.so"},
+    {"bfahbaapi",
+     {"/usr/lib/bfahbaapi.so", "/usr/lib64/bfahbaapi.so", "/lib/cim/bfahbaapi.so"},
      "unable to load bfahbaapi"},
 };
 
@@ -33,8 +35,8 @@ bool SameWwn(const HBA_WWN& recorded, const uint8_t (&wanted)[8]) {
   return std::memcmp(recorded.wwn, wanted, sizeof wanted) == 0;
 }
 
-void CopyExtendedFields(const AdapterAttributes2& record, uint32_t* subsystemIds, uint8_t* pciBus,
-                        uint8_t* pciFunction, uint8_t* pciDomain) {
+void CopyExtendedFields(const AdapterAttributes2& record, uint32_t* subsystemIds, uint8_t* pciBus, uint8_t* pciFunction,
+                        uint8_t* pciDomain) {
   *subsystemIds = record.subsystemIds;
   *pciBus = record.pciBus;
   *pciFunction = record.pciFunction;
@@ -79,8 +81,8 @@ const char* ResolveExtension(void* library, ExtensionFunctions* functions) {
 
 // Walks the loaded library's adapters; the library is ready and is freed
 // and closed by the caller.
-int SearchByWwnn(const ExtensionFunctions& functions, const uint8_t (&nodeWwn)[8], char* name,
-                 uint32_t* subsystemIds, uint8_t* pciBus, uint8_t* pciFunction, uint8_t* pciDomain, char* message) {
+int SearchByWwnn(const ExtensionFunctions& functions, const uint8_t (&nodeWwn)[8], char* name, uint32_t* subsystemIds,
+                 uint8_t* pciBus, uint8_t* pciFunction, uint8_t* pciDomain, char* message) {
   int32_t count = functions.getNumberOfAdapters();
   for (int32_t index = 0; index < count; ++index) {
     int32_t nameStatus = functions.getAdapterName(static_cast<HBA_UINT32>(index), name);
@@ -141,8 +143,8 @@ bool MatchVendorLibrary(const char* adapterName, const char* libraryPath, void* 
   return true;
 }
 
-int ReadAttributes2ByHandle(const uint8_t (&nodeWwn)[8], uint32_t* subsystemIds, uint8_t* pciBus,
-                            uint8_t* pciFunction, uint8_t* pciDomain, char* message, HBA_HANDLE layerHandle) {
+int ReadAttributes2ByHandle(const uint8_t (&nodeWwn)[8], uint32_t* subsystemIds, uint8_t* pciBus, uint8_t* pciFunction,
+                            uint8_t* pciDomain, char* message, HBA_HANDLE layerHandle) {
   HBA_HANDLE vendorHandle = layerHandle & 0xFFFF;
   if (g_getAdapterAttributes2 == nullptr) {  // no resolve succeeded: nothing to call
     std::snprintf(message, kVendorMessageSize, "fail to read adapter attribs: handle used is 0x%x: retStatus is 0x%x",

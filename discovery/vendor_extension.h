@@ -27,8 +27,8 @@ enum : int {
 };
 
 struct VendorLibrary {
-  const char* libraryFragment;   // the HBA API library path must contain it
-  const char* directPaths[3];    // tried in order for a direct load
+  const char* libraryFragment;  // the HBA API library path must contain it
+  const char* directPaths[3];   // tried in order for a direct load
   const char* loadFailureText;
 };
 
@@ -46,8 +46,8 @@ bool MatchVendorLibrary(const char* adapterName, const char* libraryPath, void* 
 // Reads the extended record through the function MatchVendorLibrary just
 // resolved, with the vendor part of the layer handle. Copies the four
 // fields only when the record's node WWN equals `nodeWwn`. 0 or -3.
-int ReadAttributes2ByHandle(const uint8_t (&nodeWwn)[8], uint32_t* subsystemIds, uint8_t* pciBus,
-                            uint8_t* pciFunction, uint8_t* pciDomain, char* message, HBA_HANDLE layerHandle);
+int ReadAttributes2ByHandle(const uint8_t (&nodeWwn)[8], uint32_t* subsystemIds, uint8_t* pciBus, uint8_t* pciFunction,
+                            uint8_t* pciDomain, char* message, HBA_HANDLE layerHandle);
 
 // Loads the vendor library (chosen by the adapter name in the 256-byte
 // `name` buffer, which is then reused for the names the library reports),

@@ -14,7 +14,7 @@ TEST(VendorLibraryFor, PicksTheVendorByCaseSensitiveNameFragments) {
     const char* name;
     const char* fragment;
   } const cases[] = {
-      {"qlogic-qx2000", "libqlsdm"}, {"QLogic QX2000", "bfahbaapi"}, {"Emulex EX1200", "libemsdm"},
+      {"qlogic-qx2000", "libqlsdm"}, {"QLogic QX2000", "bfahbaapi"},   {"Emulex EX1200", "libemsdm"},
       {"emulex ex", "bfahbaapi"},    {"Emulex by qlogic", "libqlsdm"}, {"", "bfahbaapi"},
   };
   for (const Case& c : cases) EXPECT_STREQ(VendorLibraryFor(c.name).libraryFragment, c.fragment) << c.name;
@@ -72,29 +72,30 @@ TEST_F(VendorExtensionTest, MatchVendorLibraryResolvesOnlyFromTheVendorsOwnLibra
 TEST_F(VendorExtensionTest, ReadByHandleCopiesOnlyForTheSameNodeWwn) {
   InstallLibrary("/usr/lib/libemsdm.so", "libemsdm.so",
                  std::string("adapter other\nnode-wwn 10:00:00:00:00:00:00:01\nsubsystem 0x1\n"
-                             "adapter wanted\nnode-wwn ") + kWantedText +
+                             "adapter wanted\nnode-wwn ") +
+                     kWantedText +
                      "\nsubsystem 0x0f101abc\npci 3 a 1\nadapter broken\nfail ZRKFC_GetAdapterAttributes2 9\n");
   void* library = platform_.OpenLibrary("/usr/lib/libemsdm.so");
   int failed = -1;
   ASSERT_TRUE(MatchVendorLibrary("Emulex", "/usr/lib/libemsdm.so", library, message_, &failed));
 
   // The vendor's handle is the low half of the layer handle.
-  EXPECT_EQ(ReadAttributes2ByHandle(kWanted, &fields_.subsystemIds, &fields_.bus, &fields_.function,
-                                    &fields_.domain, message_, 0x00040002),
+  EXPECT_EQ(ReadAttributes2ByHandle(kWanted, &fields_.subsystemIds, &fields_.bus, &fields_.function, &fields_.domain,
+                                    message_, 0x00040002),
             0);
   EXPECT_EQ(fields_, (Fields{0x0f101abc, 0x0a, 0x01, 0x03}));
   EXPECT_STREQ(message_, "read adapter attribs Success! handle used is 0x2");
 
   Fields before = fields_;
   std::strcpy(message_, "untouched");
-  EXPECT_EQ(ReadAttributes2ByHandle(kWanted, &fields_.subsystemIds, &fields_.bus, &fields_.function,
-                                    &fields_.domain, message_, 0x00040001),
+  EXPECT_EQ(ReadAttributes2ByHandle(kWanted, &fields_.subsystemIds, &fields_.bus, &fields_.function, &fields_.domain,
+                                    message_, 0x00040001),
             0);
   EXPECT_EQ(fields_, before);
   EXPECT_STREQ(message_, "untouched");
 
-  EXPECT_EQ(ReadAttributes2ByHandle(kWanted, &fields_.subsystemIds, &fields_.bus, &fields_.function,
-                                    &fields_.domain, message_, 0x00040003),
+  EXPECT_EQ(ReadAttributes2ByHandle(kWanted, &fields_.subsystemIds, &fields_.bus, &fields_.function, &fields_.domain,
+                                    message_, 0x00040003),
             -3);
   EXPECT_EQ(fields_, before);
   EXPECT_STREQ(message_, "fail to read adapter attribs: handle used is 0x3: retStatus is 0x9");
@@ -111,15 +112,15 @@ struct DirectCase {
 };
 
 TEST_F(VendorExtensionTest, DirectLoadReportsEveryOutcomeAndClosesWhatItOpened) {
-  const std::string wanted = std::string("adapter Emulex-wanted\nnode-wwn ") + kWantedText +
-                             "\nsubsystem 0x0f101abc\npci 3 a 1\n";
+  const std::string wanted =
+      std::string("adapter Emulex-wanted\nnode-wwn ") + kWantedText + "\nsubsystem 0x0f101abc\npci 3 a 1\n";
   const std::string other = "adapter Emulex-other\nnode-wwn 10:00:00:00:00:00:00:01\nsubsystem 0x1\n";
   std::vector<DirectCase> cases = {
       {"found after a non-matching adapter", "libemsdm.so", other + wanted, 0, "pass", true},
       {"no library", "", "", -1, "unable to load emsdm", false},
       {"load fails", "libemsdm.so", "fail ZRKFC_LoadLibrary 4\n" + wanted, -7, "fail to load library", false},
-      {"name fails", "libemsdm.so", other + "fail ZRKFC_GetAdapterName\n" + wanted, -5,
-       "fail to get adapter number", false},
+      {"name fails", "libemsdm.so", other + "fail ZRKFC_GetAdapterName\n" + wanted, -5, "fail to get adapter number",
+       false},
       {"open fails", "libemsdm.so", other + "fail ZRKFC_OpenAdapter\n" + wanted, -4, "fail to open adapter", false},
       {"read fails", "libemsdm.so", other + "fail ZRKFC_GetAdapterAttributes2 7\n" + wanted, -3,
        "fail to read adapter attribs, adapterHandle 0x1, retStatus 0x7", false},
@@ -127,9 +128,9 @@ TEST_F(VendorExtensionTest, DirectLoadReportsEveryOutcomeAndClosesWhatItOpened) 
       {"no adapters", "libemsdm.so", "zrkfc-count 0\n" + wanted, -6, "could not find WWNN match", false},
       {"negative count", "libemsdm.so", "zrkfc-count -2\n" + wanted, -6, "could not find WWNN match", false},
   };
-  for (const char* function : {"ZRKFC_LoadLibrary", "ZRKFC_GetNumberOfAdapters", "ZRKFC_GetAdapterName",
-                               "ZRKFC_OpenAdapter", "ZRKFC_GetAdapterAttributes2", "ZRKFC_CloseAdapter",
-                               "ZRKFC_FreeLibrary"}) {
+  for (const char* function :
+       {"ZRKFC_LoadLibrary", "ZRKFC_GetNumberOfAdapters", "ZRKFC_GetAdapterName", "ZRKFC_OpenAdapter",
+        "ZRKFC_GetAdapterAttributes2", "ZRKFC_CloseAdapter", "ZRKFC_FreeLibrary"}) {
     cases.push_back({function, std::string("libfakehba-without-") + function + ".so", wanted, -2,
                      std::string("unable to dlsym for ") + function, false});
   }

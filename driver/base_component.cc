@@ -68,9 +68,7 @@ int CBaseCmp::DetectOperatingSystem() {
   return 0;
 }
 
-int CBaseCmp::CompareVersions(std::wstring first, std::wstring second) {
-  return CompareVersionTexts(first, second);
-}
+int CBaseCmp::CompareVersions(std::wstring first, std::wstring second) { return CompareVersionTexts(first, second); }
 
 std::wstring CBaseCmp::UpperCaseCopy(const std::wstring& text) { return UpperCase(text); }
 

@@ -14,12 +14,9 @@ bool Is(const char* entry, const char* slashForm, const char* dashForm) {
 
 void PrintUsageText() {
   static const char* const kLines[] = {
-      "KTXXXXXX.vupak [options]",
-      "    options",
-      "    --------------------------",
-      "    /f = Force the installation",
-      "    /s = Execute silently",
-      "    /d [path] = Perform self-discovery and output to [path]",
+      "KTXXXXXX.vupak [options]",       "    options",
+      "    --------------------------", "    /f = Force the installation",
+      "    /s = Execute silently",      "    /d [path] = Perform self-discovery and output to [path]",
   };
   for (const char* line : kLines) {
     std::fputs(line, stdout);

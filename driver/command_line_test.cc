@@ -62,8 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"DashOptions", {"-s", "-f", "-d", "out.xml"}, 1, true, true, true, "out.xml", false},
         ParseCase{"ReportPathThenForce", {"/d", "/tmp/r.xml", "/f"}, 1, false, true, true, "/tmp/r.xml", false},
         ParseCase{"LaterReportPathWins", {"/d", "a.xml", "-d", "b.xml"}, 1, false, false, true, "b.xml", false},
-        ParseCase{"UnknownAndMisspelledIgnored", {"/F", "--f", "/S", "/dx", "f", "/x"}, 1, false, false, false, "",
-                  false},
+        ParseCase{
+            "UnknownAndMisspelledIgnored", {"/F", "--f", "/S", "/dx", "f", "/x"}, 1, false, false, false, "", false},
         ParseCase{"ReportWithoutPathFails", {"/d"}, 0, false, false, true, "", true},
         ParseCase{"ForceThenReportWithoutPathFails", {"/f", "-d"}, 0, false, true, true, "", true},
         ParseCase{"HelpStopsAtOnce", {"/h", "/s", "/d"}, 2, false, false, false, "", true},

@@ -24,8 +24,7 @@ TEST(ComponentLog, PreparesTheLogFolderAndFileThroughTheShell) {
   ComponentLog log;
   EXPECT_EQ(log.path, "/var/zrk/Component.log");
   EXPECT_FALSE(log.quiet);
-  EXPECT_EQ(platform.shell_commands(),
-            (std::vector<std::string>{"mkdir -p /var/zrk", "touch /var/zrk/Component.log"}));
+  EXPECT_EQ(platform.shell_commands(), (std::vector<std::string>{"mkdir -p /var/zrk", "touch /var/zrk/Component.log"}));
 }
 
 TEST(ComponentLog, ChainedWritesFormOneLineOnTheConsoleAndInTheFile) {

@@ -6,14 +6,14 @@
 
 // One firmware image on a discovered device.
 struct FirmwareItem {
-  std::wstring type;            // such as "Boot BIOS ROM" or "Firmware"
+  std::wstring type;  // such as "Boot BIOS ROM" or "Firmware"
   std::wstring firmware_id;
   std::wstring version;         // offered by the catalogue
   std::wstring active_version;  // carried by the adapter now
   std::wstring action;          // "upgrade", "downgrade", "rewrite" or "unknown"
   std::wstring duration;
   std::wstring message;
-  std::wstring shared;          // "no" or empty
+  std::wstring shared;  // "no" or empty
 };
 
 // One adapter that matched the catalogue.

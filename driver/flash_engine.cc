@@ -14,9 +14,9 @@ namespace {
 bool IsPlainShellWord(const std::string& text) {
   if (text.empty()) return false;
   for (unsigned char ch : text) {
-    bool plain = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
-                 ch == '/' || ch == '.' || ch == '_' || ch == '-' || ch == '+' || ch == ',' || ch == ':' ||
-                 ch == '@' || ch == '%' || ch == '=';
+    bool plain = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '/' ||
+                 ch == '.' || ch == '_' || ch == '-' || ch == '+' || ch == ',' || ch == ':' || ch == '@' || ch == '%' ||
+                 ch == '=';
     if (!plain) return false;
   }
   return true;

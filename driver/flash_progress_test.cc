@@ -34,8 +34,11 @@ TEST(ExpectedFlashSeconds, TheLongestItemBeingFlashed) {
 }
 
 TEST(ExpectedFlashSeconds, PassesOverDurationsThatAreNoWholeSeconds) {
-  EXPECT_EQ(ExpectedFlashSeconds(Report({{L"upgrade", L""}, {L"upgrade", L"2 min"}, {L"upgrade", L"-5"},
-                                         {L"upgrade", L"1.5"}, {L"upgrade", L"99999999999"}}),
+  EXPECT_EQ(ExpectedFlashSeconds(Report({{L"upgrade", L""},
+                                         {L"upgrade", L"2 min"},
+                                         {L"upgrade", L"-5"},
+                                         {L"upgrade", L"1.5"},
+                                         {L"upgrade", L"99999999999"}}),
                                  false),
             -1);
   EXPECT_EQ(ExpectedFlashSeconds(Report({{L"upgrade", L"abc"}, {L"upgrade", L"007"}}), false), 7);

@@ -20,16 +20,14 @@ using Component = BrocadeComp::CComponent;
 
 int main(int argc, char* argv[]) {
   DropBrokenPipeSignals();  // a console that goes away must not end the run
-  Component component;  // creates the log folder and file
+  Component component;      // creates the log folder and file
   switch (component.ParseCommandLine(argc, argv)) {
     case 0:
       // Straight to the console: not logged and not silenced.
       std::fputs("ERROR! : Failed to parse command line\n", stdout);
       std::fflush(stdout);
       return kResultFailed;
-    case 2:
-      return kResultNothingDone;
-    default:
-      return component.Run();
+    case 2: return kResultNothingDone;
+    default: return component.Run();
   }
 }

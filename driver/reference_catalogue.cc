@@ -20,8 +20,7 @@ using Document = std::unique_ptr<xmlDoc, DocumentDeleter>;
 // Only elements take part; comments, text, processing instructions and the
 // document type declaration (which carries the root's name) are skipped.
 bool IsElement(const xmlNode* node, const char* name) {
-  return node->type == XML_ELEMENT_NODE &&
-         std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+  return node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
 }
 
 std::wstring WidenXml(const xmlChar* text) {
@@ -38,9 +37,9 @@ void ReadPath(const xmlNode* element, std::wstring* field) {
 ReferenceDevice ReadDevice(const xmlNode* device) {
   ReferenceDevice record;
   const std::pair<const char*, std::wstring ReferenceDevice::*> kFields[] = {
-      {"type", &ReferenceDevice::type},         {"device_id", &ReferenceDevice::device_id},
-      {"model", &ReferenceDevice::model},       {"firmware", &ReferenceDevice::firmware},
-      {"bios", &ReferenceDevice::bios},         {"boot", &ReferenceDevice::boot},
+      {"type", &ReferenceDevice::type},        {"device_id", &ReferenceDevice::device_id},
+      {"model", &ReferenceDevice::model},      {"firmware", &ReferenceDevice::firmware},
+      {"bios", &ReferenceDevice::bios},        {"boot", &ReferenceDevice::boot},
       {"duration", &ReferenceDevice::duration}};
   for (const xmlNode* child = device->children; child != nullptr; child = child->next) {
     for (const auto& [name, field] : kFields) {

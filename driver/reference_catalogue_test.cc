@@ -13,8 +13,7 @@ namespace {
 
 using fchba::testing::ScratchFolder;
 
-ReferenceDevice Device(std::wstring type, std::wstring deviceId, std::wstring bios = L"",
-                       std::wstring duration = L"") {
+ReferenceDevice Device(std::wstring type, std::wstring deviceId, std::wstring bios = L"", std::wstring duration = L"") {
   ReferenceDevice device;
   device.type = std::move(type);
   device.device_id = std::move(deviceId);
@@ -89,56 +88,80 @@ INSTANTIATE_TEST_SUITE_P(
         CatalogueCase{"NoWhitespaceAnywhere",
                       "<tolvo_fchba_reference><devices><device><device_id value=\"a\"/></device></devices>"
                       "<installer_app_path><![CDATA[x]]></installer_app_path></tolvo_fchba_reference>",
-                      {DeviceId(L"a")}, L"", L"x"},
+                      {DeviceId(L"a")},
+                      L"",
+                      L"x"},
         CatalogueCase{"TwoDevicesElementsAppendInFileOrder",
                       "<tolvo_fchba_reference><devices><device><device_id value=\"1\"/></device>"
                       "<device><device_id value=\"2\"/></device></devices><other/>"
                       "<devices><device><device_id value=\"3\"/></device></devices></tolvo_fchba_reference>",
-                      {DeviceId(L"1"), DeviceId(L"2"), DeviceId(L"3")}, L"", L""},
+                      {DeviceId(L"1"), DeviceId(L"2"), DeviceId(L"3")},
+                      L"",
+                      L""},
         CatalogueCase{"ValueInContentIsNotTaken",
                       "<tolvo_fchba_reference><devices><device><device_id>1077.2532</device_id>"
                       "<bios value=\"\"/></device></devices></tolvo_fchba_reference>",
-                      {DeviceId(L"")}, L"", L""},
+                      {DeviceId(L"")},
+                      L"",
+                      L""},
         CatalogueCase{"LaterElementOfTheSameNameWins",
                       "<tolvo_fchba_reference><devices><device><bios value=\"1\"/><bios value=\"2\"/>"
                       "<type value=\"t\"/><type/></device></devices></tolvo_fchba_reference>",
-                      {Device(L"", L"", L"2")}, L"", L""},
+                      {Device(L"", L"", L"2")},
+                      L"",
+                      L""},
         CatalogueCase{"NamesAreCaseSensitive",
                       "<tolvo_fchba_reference><DEVICES><device><device_id value=\"x\"/></device></DEVICES>"
                       "<devices><Device><device_id value=\"y\"/></Device><device><Bios value=\"1\"/>"
                       "<bios Value=\"2\"/></device></devices></tolvo_fchba_reference>",
-                      {DeviceId(L"")}, L"", L""},
+                      {DeviceId(L"")},
+                      L"",
+                      L""},
         CatalogueCase{"CommentBeforeTheRootIsSkipped",
                       "<!-- catalogue --><tolvo_fchba_reference><devices><device><type value=\"t\"/>"
                       "</device></devices></tolvo_fchba_reference>",
-                      {Device(L"t", L"")}, L"", L""},
+                      {Device(L"t", L"")},
+                      L"",
+                      L""},
         CatalogueCase{"RootNamedDevicesIsReadAsDevices",
                       "<devices><device><device_id value=\"1077.0167\"/></device></devices>",
-                      {DeviceId(L"1077.0167")}, L"", L""},
+                      {DeviceId(L"1077.0167")},
+                      L"",
+                      L""},
         CatalogueCase{"UnknownRootGivesAnEmptyCatalogue",
-                      "<catalogue><devices><device><device_id value=\"x\"/></device></devices></catalogue>", {},
-                      L"", L""},
+                      "<catalogue><devices><device><device_id value=\"x\"/></device></devices></catalogue>",
+                      {},
+                      L"",
+                      L""},
         CatalogueCase{"RootWithoutChildren", "<tolvo_fchba_reference/>", {}, L"", L""},
         CatalogueCase{"PathAfterWhitespaceOrAsTextIsNotTaken",
                       "<tolvo_fchba_reference><discovery_app_path> <![CDATA[a]]></discovery_app_path>"
                       "<installer_app_path>b</installer_app_path></tolvo_fchba_reference>",
-                      {}, L"", L""},
+                      {},
+                      L"",
+                      L""},
         CatalogueCase{"LaterPathElementWins",
                       "<tolvo_fchba_reference><discovery_app_path><![CDATA[a]]></discovery_app_path>"
                       "<discovery_app_path><![CDATA[b]]></discovery_app_path></tolvo_fchba_reference>",
-                      {}, L"b", L""},
+                      {},
+                      L"b",
+                      L""},
         CatalogueCase{"OtherAttributesAndNodesAreIgnored",
                       "<?xml version=\"1.0\"?><?devices x?><tolvo_fchba_reference><!-- c --><?pi?>"
                       "<devices>text<device kind=\"k\"><x/><type other=\"o\" value=\"v\"/></device>"
                       "</devices></tolvo_fchba_reference>",
-                      {Device(L"v", L"")}, L"", L""},
+                      {Device(L"v", L"")},
+                      L"",
+                      L""},
         // The document type declaration carries the root's name; it is not
         // the root and must not hide it.
         CatalogueCase{"DocumentTypeDeclarationIsNotTheRoot",
                       "<!DOCTYPE tolvo_fchba_reference [<!ELEMENT devices ANY>]>"
                       "<tolvo_fchba_reference><devices><device><device_id value=\"d\"/></device></devices>"
                       "</tolvo_fchba_reference>",
-                      {DeviceId(L"d")}, L"", L""},
+                      {DeviceId(L"d")},
+                      L"",
+                      L""},
         CatalogueCase{"PredefinedAndCharacterReferencesAreResolved",
                       "<tolvo_fchba_reference><devices><device><model value=\"A&amp;B &quot;&#x41;&#66;&lt;\"/>"
                       "</device></devices></tolvo_fchba_reference>",
@@ -147,7 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
                         d.model = L"A&B \"AB<";
                         return d;
                       }()},
-                      L"", L""},
+                      L"",
+                      L""},
         // Declared entities are never expanded, however deeply they nest.
         CatalogueCase{"DeclaredEntitiesStayAsWritten",
                       "<!DOCTYPE tolvo_fchba_reference [<!ENTITY a \"1234567890\">"
@@ -160,7 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
                         d.bios = L"&a;";
                         return d;
                       }()},
-                      L"", L""},
+                      L"",
+                      L""},
         CatalogueCase{"NonAsciiIsWidenedByteByByte",
                       "<tolvo_fchba_reference><devices><device><model value=\"caf\xC3\xA9\"/></device>"
                       "</devices></tolvo_fchba_reference>",
@@ -169,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
                         d.model = Widen("caf\xC3\xA9");
                         return d;
                       }()},
-                      L"", L""}),
+                      L"",
+                      L""}),
     [](const ::testing::TestParamInfo<CatalogueCase>& info) { return std::string(info.param.name); });
 
 TEST(CatalogueLoad, FailsOnMissingEmptyMalformedOrFolder) {
@@ -206,11 +232,10 @@ TEST(CatalogueLoad, NeverReadsExternalEntitiesOrDocumentTypes) {
   ScratchFolder folder;
   folder.Write("secret.txt", "SECRET");
   folder.Write("types.dtd", "<!ENTITY leak \"SECRET\">");
-  std::string xml =
-      "<!DOCTYPE tolvo_fchba_reference SYSTEM \"" + folder.Path("types.dtd") + "\" [<!ENTITY ext SYSTEM \"" +
-      folder.Path("secret.txt") +
-      "\">]><tolvo_fchba_reference><devices><device><model value=\"m\"/></device></devices>"
-      "<installer_app_path><![CDATA[&ext;]]></installer_app_path></tolvo_fchba_reference>";
+  std::string xml = "<!DOCTYPE tolvo_fchba_reference SYSTEM \"" + folder.Path("types.dtd") +
+                    "\" [<!ENTITY ext SYSTEM \"" + folder.Path("secret.txt") +
+                    "\">]><tolvo_fchba_reference><devices><device><model value=\"m\"/></device></devices>"
+                    "<installer_app_path><![CDATA[&ext;]]></installer_app_path></tolvo_fchba_reference>";
   folder.Write("reference.xml", xml);
   ReferenceCatalogue catalogue;
   ASSERT_TRUE(catalogue.Load(folder.Path("reference.xml")));

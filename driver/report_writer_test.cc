@@ -66,7 +66,15 @@ void Escaping(DiscoveryReport& report) {
 
 // Adapter and tool texts need not be UTF-8 and may hold control bytes.
 void UntrustedBytes(DiscoveryReport& report) {
-  report.type = Widen(std::string("a\x01" "b\xC3\xA9" "c\xE9" "d\0" "\xED\xA0\x80" "\xEF\xBF\xBE" "\xF0\x9F\x98\x80", 19));
+  report.type =
+      Widen(std::string("a\x01"
+                        "b\xC3\xA9"
+                        "c\xE9"
+                        "d\0"
+                        "\xED\xA0\x80"
+                        "\xEF\xBF\xBE"
+                        "\xF0\x9F\x98\x80",
+                        19));
   report.alt_name = Widen("\xC3");  // a sequence cut short
 }
 
@@ -91,14 +99,10 @@ TEST_P(ReportWriter, WritesTheReportByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(Reports, ReportWriter,
                          ::testing::Values(ReportCase{"NoDevices", NoDevices, "report_no_devices.xml"},
-                                           ReportCase{"TwoDevices", TwoDevicesWithTwoItems,
-                                                      "report_two_devices.xml"},
+                                           ReportCase{"TwoDevices", TwoDevicesWithTwoItems, "report_two_devices.xml"},
                                            ReportCase{"Escaping", Escaping, "report_escaping.xml"},
-                                           ReportCase{"UntrustedBytes", UntrustedBytes,
-                                                      "report_untrusted_bytes.xml"}),
-                         [](const ::testing::TestParamInfo<ReportCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                                           ReportCase{"UntrustedBytes", UntrustedBytes, "report_untrusted_bytes.xml"}),
+                         [](const ::testing::TestParamInfo<ReportCase>& info) { return std::string(info.param.name); });
 
 TEST(ReportWriterValues, UntrustedBytesStillGiveAWellFormedReport) {
   ScratchFolder folder;
@@ -112,8 +116,13 @@ TEST(ReportWriterValues, UntrustedBytesStillGiveAWellFormedReport) {
   const xmlNode* type = xmlDocGetRootElement(document.get())->children;
   while (type->type != XML_ELEMENT_NODE) type = type->next;
   EXPECT_EQ(Narrow(GetValueAttribute(type)),
-            "a\xEF\xBF\xBD" "b\xC3\xA9" "c\xC3\xA9" "d\xEF\xBF\xBD" "\xC3\xAD\xC2\xA0\xC2\x80"
-            "\xEF\xBF\xBD" "\xF0\x9F\x98\x80");
+            "a\xEF\xBF\xBD"
+            "b\xC3\xA9"
+            "c\xC3\xA9"
+            "d\xEF\xBF\xBD"
+            "\xC3\xAD\xC2\xA0\xC2\x80"
+            "\xEF\xBF\xBD"
+            "\xF0\x9F\x98\x80");
 }
 
 TEST(ReportWriterValues, ReadBackUnchanged) {

@@ -45,15 +45,12 @@ int RunSequence(CBaseCmp& component) {
   FlashLock lock;
   const std::string lockPath = FlashLockPathFor(log.path);
   switch (lock.Acquire(lockPath)) {
-    case FlashLock::Outcome::kBusy:
-      log.Write("ERROR! : Another flash is in progress.\n");
-      return kResultFailed;
+    case FlashLock::Outcome::kBusy: log.Write("ERROR! : Another flash is in progress.\n"); return kResultFailed;
     case FlashLock::Outcome::kUnavailable:
       // Without the lock, one flash at a time cannot be promised.
       log.Write("ERROR! : Unable to lock " + lockPath + ".\n");
       return kResultFailed;
-    case FlashLock::Outcome::kHeld:
-      break;
+    case FlashLock::Outcome::kHeld: break;
   }
   log.Write("Performing flash -- DO NOT INTERRUPT!\n");
   int result = component.Flash();

@@ -46,8 +46,6 @@ TEST(WidenMultibyte, CarriesUnconvertibleBytesSoNothingIsCutShort) {
   }
 }
 
-TEST(WidenMultibyte, StopsAtTheFirstNulByte) {
-  EXPECT_EQ(WidenMultibyte(std::string("abc\0def", 7)), L"abc");
-}
+TEST(WidenMultibyte, StopsAtTheFirstNulByte) { EXPECT_EQ(WidenMultibyte(std::string("abc\0def", 7)), L"abc"); }
 
 }  // namespace

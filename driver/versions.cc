@@ -6,8 +6,7 @@
 std::vector<std::wstring> SplitVersion(const std::wstring& text, wchar_t separator) {
   std::vector<std::wstring> parts;
   size_t start = 0;
-  for (size_t found = text.find(separator, start); found != std::wstring::npos;
-       found = text.find(separator, start)) {
+  for (size_t found = text.find(separator, start); found != std::wstring::npos; found = text.find(separator, start)) {
     parts.push_back(text.substr(start, found - start));
     start = found + 1;
   }

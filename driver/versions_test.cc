@@ -14,23 +14,23 @@ struct VersionCase {
 };
 
 const VersionCase kVersionCases[] = {
-    {L"1.10", L"1.9", 1, L"upgrade"},         // numeric, not textual
+    {L"1.10", L"1.9", 1, L"upgrade"},  // numeric, not textual
     {L"1.9", L"1.10", -1, L"downgrade"},
-    {L"2.02", L"2.2", 0, L"rewrite"},         // leading zeros
+    {L"2.02", L"2.2", 0, L"rewrite"},  // leading zeros
     {L"007", L"7", 0, L"rewrite"},
-    {L"1.2", L"1.2.0", -1, L"downgrade"},     // a further part counts
+    {L"1.2", L"1.2.0", -1, L"downgrade"},  // a further part counts
     {L"1.2.0", L"1.2", 1, L"upgrade"},
-    {L"5.", L"5", 0, L"rewrite"},             // trailing separator adds nothing
-    {L"5..", L"5", 1, L"upgrade"},            // the empty middle part does
+    {L"5.", L"5", 0, L"rewrite"},   // trailing separator adds nothing
+    {L"5..", L"5", 1, L"upgrade"},  // the empty middle part does
     {L"", L"1.0", -1, L"downgrade"},
     {L"", L"", 0, L"rewrite"},
     {L"3.00.15", L"", 1, L"upgrade"},
-    {L"2.1a", L"2.1b", -1, L"downgrade"},     // textual parts give -1 or 1
+    {L"2.1a", L"2.1b", -1, L"downgrade"},  // textual parts give -1 or 1
     {L"2.1b", L"2.1a", 1, L"upgrade"},
-    {L"2.1z", L"2.1a", 1, L"upgrade"},        // never a larger magnitude
-    {L"1. 2", L"1.2", -1, L"downgrade"},      // a blank makes a part textual
-    {L"1.+2", L"1.2", -1, L"downgrade"},      // so does a plus sign
-    {L"1.a", L"1.1", 1, L"upgrade"},          // 'a' sorts after '1'
+    {L"2.1z", L"2.1a", 1, L"upgrade"},    // never a larger magnitude
+    {L"1. 2", L"1.2", -1, L"downgrade"},  // a blank makes a part textual
+    {L"1.+2", L"1.2", -1, L"downgrade"},  // so does a plus sign
+    {L"1.a", L"1.1", 1, L"upgrade"},      // 'a' sorts after '1'
     // Numbers of any length compare by value, without overflow.
     {L"99999999999999999999999", L"99999999999999999999998", 1, L"upgrade"},
     {L"2147483648", L"2147483647", 1, L"upgrade"},
@@ -38,7 +38,7 @@ const VersionCase kVersionCases[] = {
     {L"10000000000", L"9999999999", 1, L"upgrade"},
     {L"4294967297", L"1", 1, L"upgrade"},
     {L"1.90", L"1.90", 0, L"rewrite"},
-    {L"\x0663", L"3", 1, L"upgrade"},         // only ASCII digits are numeric
+    {L"\x0663", L"3", 1, L"upgrade"},  // only ASCII digits are numeric
 };
 
 TEST(CompareVersions, TableOfPairsAndTheirActions) {

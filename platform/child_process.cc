@@ -29,8 +29,7 @@ using Clock = std::chrono::steady_clock;
 
 // Reads what the child sends until it closes the pipe, the deadline
 // passes (false) or `receive` refuses (false).
-bool Drain(int fd, const std::function<bool(std::string_view)>& receive, Clock::time_point deadline,
-           bool* refused) {
+bool Drain(int fd, const std::function<bool(std::string_view)>& receive, Clock::time_point deadline, bool* refused) {
   char buffer[65536];
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());

@@ -25,8 +25,7 @@ struct ChildOutcome {
 // with its process group (it runs in one of its own, so that shells it
 // started die with it). The child also dies when the parent does.
 ChildOutcome RunInChild(const std::function<void(int pipe)>& work,
-                        const std::function<bool(std::string_view bytes)>& receive,
-                        std::chrono::milliseconds limit);
+                        const std::function<bool(std::string_view bytes)>& receive, std::chrono::milliseconds limit);
 
 // Writes all of `bytes` to `fd`, retrying after interruptions; false when
 // the pipe is gone.

@@ -26,20 +26,45 @@ struct ChildCase {
 TEST(RunInChild, TellsHowTheChildEndedWithinTheLimit) {
   const ChildCase cases[] = {
       {"returns", [](int pipe) { WriteAll(pipe, "done"); }, true, false, "done"},
-      {"crashes", [](int pipe) { WriteAll(pipe, "a"); raise(SIGSEGV); }, false, false, "a"},
-      {"aborts", [](int pipe) { WriteAll(pipe, "b"); std::abort(); }, false, false, "b"},
+      {"crashes",
+       [](int pipe) {
+         WriteAll(pipe, "a");
+         raise(SIGSEGV);
+       },
+       false, false, "a"},
+      {"aborts",
+       [](int pipe) {
+         WriteAll(pipe, "b");
+         std::abort();
+       },
+       false, false, "b"},
       {"exits with 3", [](int) { std::exit(3); }, false, false, ""},
       // Indistinguishable from returning by the status alone.
       {"exits with 0", [](int) { std::_Exit(0); }, true, false, ""},
-      {"hangs", [](int pipe) { WriteAll(pipe, "c"); for (;;) pause(); }, false, true, "c"},
-      {"closes the pipe and hangs", [](int pipe) { close(pipe); for (;;) pause(); }, false, true, ""},
+      {"hangs",
+       [](int pipe) {
+         WriteAll(pipe, "c");
+         for (;;) pause();
+       },
+       false, true, "c"},
+      {"closes the pipe and hangs",
+       [](int pipe) {
+         close(pipe);
+         for (;;) pause();
+       },
+       false, true, ""},
   };
   for (const ChildCase& c : cases) {
     SCOPED_TRACE(c.label);
     std::string received;
     auto started = std::chrono::steady_clock::now();
     ChildOutcome outcome = RunInChild(
-        c.work, [&](std::string_view bytes) { received.append(bytes); return true; }, milliseconds(700));
+        c.work,
+        [&](std::string_view bytes) {
+          received.append(bytes);
+          return true;
+        },
+        milliseconds(700));
     EXPECT_EQ(outcome.finished, c.finished);
     EXPECT_EQ(outcome.timedOut, c.timedOut);
     EXPECT_EQ(received, c.received);
@@ -53,7 +78,11 @@ TEST(RunInChild, PassesOnMoreThanAPipeHolds) {
       [](int pipe) {
         for (int i = 0; i < 64; ++i) WriteAll(pipe, std::string(65536, static_cast<char>('a' + i % 26)));
       },
-      [&](std::string_view bytes) { received.append(bytes); return true; }, milliseconds(20000));
+      [&](std::string_view bytes) {
+        received.append(bytes);
+        return true;
+      },
+      milliseconds(20000));
   EXPECT_TRUE(outcome.finished);
   ASSERT_EQ(received.size(), 64u * 65536u);
   EXPECT_EQ(received[65536 * 27], 'b');

@@ -165,17 +165,11 @@ class PosixPlatform final : public Platform {
     return names;
   }
 
-  void RemoveTree(const std::string& path) override {
-    nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-  }
+  void RemoveTree(const std::string& path) override { nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); }
 
-  void* OpenLibrary(const std::string& path) override {
-    return dlopen(path.c_str(), RTLD_LAZY);
-  }
+  void* OpenLibrary(const std::string& path) override { return dlopen(path.c_str(), RTLD_LAZY); }
 
-  void* FindSymbol(void* library, const char* name) override {
-    return dlsym(library, name);
-  }
+  void* FindSymbol(void* library, const char* name) override { return dlsym(library, name); }
 
   void CloseLibrary(void* library) override { dlclose(library); }
 };
@@ -189,13 +183,9 @@ Platform& RealPlatform() {
   return real;
 }
 
-Platform& CurrentPlatform() {
-  return g_current != nullptr ? *g_current : RealPlatform();
-}
+Platform& CurrentPlatform() { return g_current != nullptr ? *g_current : RealPlatform(); }
 
-ScopedPlatform::ScopedPlatform(Platform& replacement) : previous_(g_current) {
-  g_current = &replacement;
-}
+ScopedPlatform::ScopedPlatform(Platform& replacement) : previous_(g_current) { g_current = &replacement; }
 
 ScopedPlatform::~ScopedPlatform() { g_current = previous_; }
 

@@ -68,7 +68,8 @@ void CharSet::intersect(const CharSet& other) {
     uint32_t lo = std::max(high_[i].first, other.high_[j].first);
     uint32_t hi = std::min(high_[i].second, other.high_[j].second);
     if (lo <= hi) common.emplace_back(lo, hi);
-    if (high_[i].second < other.high_[j].second) ++i; else ++j;
+    if (high_[i].second < other.high_[j].second) ++i;
+    else ++j;
   }
   high_ = std::move(common);
 }

@@ -53,7 +53,9 @@ Outcome Reference(const std::regex& re, const std::string& input, bool whole) {
   if (!out.matched) return out;
   for (size_t g = 0; g < found.size(); ++g) {
     if (!found[g].matched) out.groups.push_back({kUnset, kUnset});
-    else out.groups.push_back({static_cast<int>(found.position(g)), static_cast<int>(found.position(g) + found.length(g))});
+    else
+      out.groups.push_back(
+          {static_cast<int>(found.position(g)), static_cast<int>(found.position(g) + found.length(g))});
   }
   return out;
 }
@@ -111,8 +113,8 @@ TEST(GreedyLoopTest, ChainedLoopsUnderDotAllAgreeWithBacktrackingReference) {
 // one step; std::regex spells that "[\s\S]".
 TEST(GreedyLoopTest, DotAllRunsCrossLineTerminators) {
   const std::vector<std::string> texts = AllTexts("a\n\r,", 6);
-  for (auto [ours, theirs] : {std::pair{"(.*),(.+)", "([\\s\\S]*),([\\s\\S]+)"},
-                              std::pair{".{2,}(a.*)\n", "[\\s\\S]{2,}(a[\\s\\S]*)\\n"}}) {
+  for (auto [ours, theirs] :
+       {std::pair{"(.*),(.+)", "([\\s\\S]*),([\\s\\S]+)"}, std::pair{".{2,}(a.*)\n", "[\\s\\S]{2,}(a[\\s\\S]*)\\n"}}) {
     SCOPED_TRACE(std::string("pattern ") + ours);
     auto pattern = Pattern::compile(ours, DotAll);
     ASSERT_TRUE(pattern);
@@ -151,8 +153,8 @@ TEST(GreedyLoopTest, LongQueryLineWithEveryLabelButAFailingValue) {
   auto matching = pattern->newMatcher(good);
   ASSERT_TRUE(matching->wholeMatch());
   EXPECT_EQ(matching->groupText(1), fields.substr(4, fields.size() - 6));
-  EXPECT_EQ(matching->groupTexts(false), (std::vector<std::string>{fields.substr(4, fields.size() - 6), "f100",
-                                                                   "10df", "f100", "10df", "US201A12", "UU503A8"}));
+  EXPECT_EQ(matching->groupTexts(false), (std::vector<std::string>{fields.substr(4, fields.size() - 6), "f100", "10df",
+                                                                   "f100", "10df", "US201A12", "UU503A8"}));
 }
 
 TEST(GreedyLoopTest, MatcherReusedAcrossSearchesForgetsEarlierFailures) {

@@ -114,7 +114,7 @@ TEST(MatcherTest, ReplaceInExpandsGroupReferences) {
       {"b", "abc", "\\\\", "a\\c"},
       {"(b)", "abc", "\\1\\1", "abbc"},
       {"(b)", "abc", "[\\9]", "a[]c"},  // no such group
-      {"(b)", "abc", "\\01", "abc"},     // digits read as one number
+      {"(b)", "abc", "\\01", "abc"},    // digits read as one number
       {"(b)", "abc", "\\99999999999999999999", "ac"},
       {"x*", "ab", "-", "-a-b"},  // empty matches, never at the very end
       {"a*", "baa", "<\\0>", "<>b<aa>"},

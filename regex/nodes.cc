@@ -197,8 +197,8 @@ bool NFAClassNodeT<Ch>::mayStartAt(const typename NFANodeT<Ch>::String& input, i
 
 template <class Ch>
 void NFAClassNodeT<Ch>::dumpSelf(int indent) const {
-  std::printf("%*c%s(%d vals, inv=%s)\n", 2 * indent, ' ', this->className().c_str(),
-              static_cast<int>(members.count()), Bool(inverted));
+  std::printf("%*c%s(%d vals, inv=%s)\n", 2 * indent, ' ', this->className().c_str(), static_cast<int>(members.count()),
+              Bool(inverted));
 }
 
 template <class Ch>
@@ -517,8 +517,7 @@ int NFAGroupLoopNodeT<Ch>::match(const typename NFANodeT<Ch>::String& input, Mat
       if (count == state.loopMarks[g]) return step(this->next);
       return r;
     }
-    default:
-      return -1;
+    default: return -1;
   }
 }
 
@@ -526,8 +525,8 @@ template <class Ch>
 void NFAGroupLoopNodeT<Ch>::dumpSelf(int indent) const {
   static const char* const kNames[] = {"greedy", "reluctant", "possessive"};
   const char* type = (kind_ >= 0 && kind_ <= 2) ? kNames[kind_] : "unknown";
-  std::printf("%*c%s(gi=%d, min=%d, max=%d, type=%s)\n", 2 * indent, ' ', this->className().c_str(), group, min,
-              max, type);
+  std::printf("%*c%s(gi=%d, min=%d, max=%d, type=%s)\n", 2 * indent, ' ', this->className().c_str(), group, min, max,
+              type);
 }
 
 // ---- quantifiers ------------------------------------------------------------
@@ -550,8 +549,7 @@ bool NFAQuantifierNodeT<Ch>::mayStartAt(const typename NFANodeT<Ch>::String& inp
 }
 
 template <class Ch>
-int NFAQuantifierNodeT<Ch>::matchMin(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher,
-                                     int pos) const {
+int NFAQuantifierNodeT<Ch>::matchMin(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos) const {
   if (singleInner) {
     const int n = static_cast<int>(input.size());
     int limit = (n - pos < min) ? n : pos + min;
@@ -622,8 +620,8 @@ int NFAGreedyQuantifierNodeT<Ch>::match(const typename NFANodeT<Ch>::String& inp
 }
 
 template <class Ch>
-int NFAGreedyQuantifierNodeT<Ch>::matchMore(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher,
-                                            int pos, int count) const {
+int NFAGreedyQuantifierNodeT<Ch>::matchMore(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos,
+                                            int count) const {
   if (count >= this->max) return NFANodeT<Ch>::step(this->next, input, matcher, pos);
   int r = NFANodeT<Ch>::step(this->inner, input, matcher, pos);
   if (r != -1 && r > pos) {

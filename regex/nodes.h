@@ -406,8 +406,7 @@ class NFAGreedyQuantifierNodeT : public NFAQuantifierNodeT<Ch> {
     if (this->singleInner && this->min < this->max) this->failureSlot = (*slots)++;
   }
   // Longest repetition first, giving back one occurrence at a time.
-  virtual int matchMore(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos,
-                        int count) const;
+  virtual int matchMore(const typename NFANodeT<Ch>::String& input, MatcherT<Ch>& matcher, int pos, int count) const;
   FCHBA_NODE_KIND("GreedyQuantifier")
 };
 
@@ -430,7 +429,7 @@ class NFAPossessiveQuantifierNodeT : public NFAQuantifierNodeT<Ch> {
 #undef FCHBA_NODE_KIND
 
 // The narrow node classes NFAxxxNode and their wide twins NFAxxxUNode.
-#define FCHBA_NODE_NAMES(Kind)                     \
+#define FCHBA_NODE_NAMES(Kind)                    \
   using NFA##Kind##Node = NFA##Kind##NodeT<char>; \
   using NFA##Kind##UNode = NFA##Kind##NodeT<wchar_t>;
 using NFANode = NFANodeT<char>;

@@ -86,14 +86,9 @@ typename ParserT<Ch>::Node* ParserT<Ch>::parseSequence(Open open, const Level* o
   } else {
     Node* node = nullptr;
     switch (openGroup(g, &level, &node)) {
-      case Opening::Failed:
-        return nullptr;
-      case Opening::Whole:
-        *end = node;
-        return node;
-      case Opening::Level:
-        head = node;
-        break;
+      case Opening::Failed: return nullptr;
+      case Opening::Whole: *end = node; return node;
+      case Opening::Level: head = node; break;
     }
   }
 
@@ -180,8 +175,7 @@ typename ParserT<Ch>::Opening ParserT<Ch>::openGroup(int g, Level* level, Node**
     *node = registerNode<NFASubStartNodeT<Ch>>();
     return Opening::Level;
   }
-  if (c == Ch('<') && (cursor_.peek(1) == Ch('=') || cursor_.peek(1) == Ch('!')) &&
-      cursor_.pos + 1 < cursor_.size()) {
+  if (c == Ch('<') && (cursor_.peek(1) == Ch('=') || cursor_.peek(1) == Ch('!')) && cursor_.pos + 1 < cursor_.size()) {
     bool positive = cursor_.peek(1) == Ch('=');
     cursor_.pos += 2;
     *node = parseLookBehind(positive);

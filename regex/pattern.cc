@@ -1,6 +1,6 @@
+#include "regex/pattern.h"
 #include "regex/matcher.h"
 #include "regex/nodes.h"
-#include "regex/pattern.h"
 
 #include <cstdio>
 #include <map>
@@ -154,8 +154,8 @@ std::vector<std::basic_string<Ch>> PatternT<Ch>::findAllText(const String& patte
 }
 
 template <class Ch>
-std::pair<std::basic_string<Ch>, int> PatternT<Ch>::findNthText(const String& patternText, const String& input,
-                                                                int n, unsigned flags) {
+std::pair<std::basic_string<Ch>, int> PatternT<Ch>::findNthText(const String& patternText, const String& input, int n,
+                                                                unsigned flags) {
   std::pair<String, int> result(String(), -1);
   auto pattern = compile(patternText, flags);
   if (!pattern) return result;
@@ -218,9 +218,7 @@ bool PatternT<Ch>::mayMatchFrom(const String& input, int start) const {
 }
 
 template <class Ch>
-void PatternT<Ch>::dump() const
-  requires std::is_same_v<Ch, char>
-{
+void PatternT<Ch>::dump() const requires std::is_same_v<Ch, char> {
   std::printf("Pattern(%s):\n", RegexTraits<Ch>::printable(text_).c_str());
   head_->dump(1);
 }

@@ -65,8 +65,7 @@ class PatternT {
                                        int limit = 0, unsigned flags = 0);
   static std::vector<String> findAllText(const String& patternText, const String& input, unsigned flags = 0);
   // The n-th match (from 0) and its start, or ("", -1).
-  static std::pair<String, int> findNthText(const String& patternText, const String& input, int n,
-                                            unsigned flags = 0);
+  static std::pair<String, int> findNthText(const String& patternText, const String& input, int n, unsigned flags = 0);
 
   PatternT(const PatternT&) = delete;
   PatternT& operator=(const PatternT&) = delete;
@@ -87,8 +86,7 @@ class PatternT {
   std::vector<String> splitIn(const String& input, bool keepEmpty = false, int limit = 0);
 
   // Debug print of the node graph on standard output (narrow form only).
-  void dump() const
-    requires std::is_same_v<Ch, char>;
+  void dump() const requires std::is_same_v<Ch, char>;
 
   // For matchers.
   const Node* head() const { return head_; }
@@ -112,7 +110,7 @@ class PatternT {
   alignas(std::max_align_t) std::byte arenaBuffer_[1536];
   std::pmr::monotonic_buffer_resource arena_{arenaBuffer_, sizeof arenaBuffer_};
   std::pmr::vector<Node*> nodes_{&arena_};  // every node of the graph
-  std::unique_ptr<Matcher> matcher_;  // made on first use
+  std::unique_ptr<Matcher> matcher_;        // made on first use
   Node* head_ = nullptr;
   String text_;
   int groupCount_ = 0;

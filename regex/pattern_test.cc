@@ -41,9 +41,9 @@ TEST(PatternTest, SyntaxErrorsAreReportedWithACaretAndFailTheCompile) {
       {"\\", Report("\\", 1, kPlain)},
       {"a{1", Report("a{1", 1, kPlain)},
       {"a{1,x}", Report("a{1,x}", 1, kPlain)},
-      {"a{x}", Report("a{x}", 1, kPlain)},     // "x" is too short a name
-      {"{ab}", Report("{ab}", 1, kPlain)},     // nothing registered
-      {"{1ab}", Report("{1ab}", 1, kPlain)},   // not a name
+      {"a{x}", Report("a{x}", 1, kPlain)},    // "x" is too short a name
+      {"{ab}", Report("{ab}", 1, kPlain)},    // nothing registered
+      {"{1ab}", Report("{1ab}", 1, kPlain)},  // not a name
       {"\\Qab", Report("\\Qab", 3, kPlain)},
       {"\\07x", Report("\\07x", 1, kPlain)},
       {"\\08", Report("\\08", 1, kPlain)},
@@ -143,8 +143,8 @@ TEST(PatternTest, GroupNumbering) {
     int groupCount;
     int hidden;
   } cases[] = {
-      {"", 1, 0},          {"(a)|(b)", 3, 0},  {"(?:a)(b)", 2, 1},   {"(a|b|c)", 2, 0},
-      {"(?=(a))(b)", 3, 0}, {"(?>a)", 1, 0},    {"(?i:a)(?:b)", 1, 2}, {"(?i)a", 1, 0},
+      {"", 1, 0},           {"(a)|(b)", 3, 0}, {"(?:a)(b)", 2, 1},    {"(a|b|c)", 2, 0},
+      {"(?=(a))(b)", 3, 0}, {"(?>a)", 1, 0},   {"(?i:a)(?:b)", 1, 2}, {"(?i)a", 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern);

@@ -24,8 +24,6 @@ inline constexpr size_t kFallbackBudget = 512 * 1024;
 // coroutine, say) gets kFallbackBudget bytes below its own frame instead.
 const char* StackFloor();
 
-inline bool BelowStackFloor(const char* floor) {
-  return static_cast<const char*>(__builtin_frame_address(0)) < floor;
-}
+inline bool BelowStackFloor(const char* floor) { return static_cast<const char*>(__builtin_frame_address(0)) < floor; }
 
 }  // namespace fchba

@@ -17,11 +17,11 @@ TEST(BrocadeNormalizeVersion, TakesTheDottedQuadThatStartsFurthestRight) {
   const std::pair<std::wstring, std::wstring> kCases[] = {
       {L"BIOS 3.0.0.0 built 2", L"3.0.0.0"},
       {L"3.0.0.0", L"3.0.0.0"},
-      {L"12.1.0.3", L"2.1.0.3"},        // the first number keeps its last digit
+      {L"12.1.0.3", L"2.1.0.3"},  // the first number keeps its last digit
       {L"1.2.3.4.5", L"2.3.4.5"},
       {L"1.1.1.1 and 2.2.2.2", L"2.2.2.2"},
       {L"line one\n3.2.1.0\nline three", L"3.2.1.0"},  // "." crosses line ends
-      {L"3.0.0", L"3.0.0"},             // three numbers: unchanged
+      {L"3.0.0", L"3.0.0"},                            // three numbers: unchanged
       {L"3.0.0.x", L"3.0.0.x"},
       {L"", L""},
       {L"\x0663.1.1.1", L"\x0663.1.1.1"},  // only ASCII digits count

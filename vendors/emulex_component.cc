@@ -48,7 +48,8 @@ bool IsKitArchive(const std::string& name) {
 // A shell's status for a command it could not run: not executable (126)
 // or not found (127).
 bool CouldNotStart(int waitStatus) {
-  return waitStatus == -1 || (WIFEXITED(waitStatus) && (WEXITSTATUS(waitStatus) == 126 || WEXITSTATUS(waitStatus) == 127));
+  return waitStatus == -1 ||
+         (WIFEXITED(waitStatus) && (WEXITSTATUS(waitStatus) == 126 || WEXITSTATUS(waitStatus) == 127));
 }
 
 }  // namespace
@@ -189,8 +190,8 @@ int CComponent::Flash() {
   std::string command = ShellQuoted(script_) + " ";
   command += force ? " /f" : " /update";
   // No chmod (no engine file): PrepareKit has made the script executable.
-  return ResultForEngineExitCode(RunFlashEngine(log, command, "", ExpectedFlashSeconds(report, force),
-                                                LoggedCommand::kWithRedirections));
+  return ResultForEngineExitCode(
+      RunFlashEngine(log, command, "", ExpectedFlashSeconds(report, force), LoggedCommand::kWithRedirections));
 }
 
 }  // namespace EmulexComp

@@ -28,8 +28,14 @@ const std::string kForce = fchba::testing::kFakeKitScript + std::string("  /f");
 
 TEST(PadToFour, PrependsZerosUpToFourCharacters) {
   const std::pair<std::string, std::string> kCases[] = {
-      {"", "0000"},     {"1", "0001"},     {"F1", "00F1"},       {"abc", "0abc"},
-      {"10DF", "10DF"}, {"10DF0", "10DF0"}, {"123456789", "123456789"}, {std::string("\0", 1), std::string("000\0", 4)},
+      {"", "0000"},
+      {"1", "0001"},
+      {"F1", "00F1"},
+      {"abc", "0abc"},
+      {"10DF", "10DF"},
+      {"10DF0", "10DF0"},
+      {"123456789", "123456789"},
+      {std::string("\0", 1), std::string("000\0", 4)},
   };
   for (const auto& [text, padded] : kCases) EXPECT_EQ(EmulexComp::CComponent::PadToFour(text), padded) << text;
 }
@@ -75,8 +81,7 @@ TEST_F(EmulexComponentTest, ParsesQueryLines) {
   const std::string kIds = "PCI ID=F100, VID=10DF, SSID=F1, SVID=10DF, ";
   const std::string kOceIds = "PCI ID=710, VID=19A2, SSID=E602, SVID=10DF, ";
   const Case kCases[] = {
-      {"plain", "HBA=A, " + kIds + "Firmware=US201A12, Boot Code=UU503A8", L"10DF.F100.10DF.00F1", L"201A12",
-       L"503A8"},
+      {"plain", "HBA=A, " + kIds + "Firmware=US201A12, Boot Code=UU503A8", L"10DF.F100.10DF.00F1", L"201A12", L"503A8"},
       {"fields between", "HBA=A, Port=0, " + kIds + "Extra=1, Firmware=US1, Boot Code=UU5, Driver=2",
        L"10DF.F100.10DF.00F1", L"1", L"5"},
       {"carriage return", "HBA=A, " + kIds + "Firmware=US201A12, Boot Code=UU503A8\r", L"10DF.F100.10DF.00F1",
@@ -84,24 +89,21 @@ TEST_F(EmulexComponentTest, ParsesQueryLines) {
       {"carriage return inside", "HBA=A\r, " + kIds + "Firmware=US2\r, Boot Code=UU5", L"", L"", L""},
       {"two characters", "HBA=A, " + kIds + "Firmware=US, Boot Code=UU", L"10DF.F100.10DF.00F1", L"", L""},
       {"one character", "HBA=A, " + kIds + "Firmware=U, Boot Code=U", L"10DF.F100.10DF.00F1", L"", L""},
-      {"OCe name", "HBA=OCe-X1, " + kOceIds + "Firmware=FW4051, Boot Code=BC7", L"19A2.0710.10DF.E602", L"4051",
-       L""},
+      {"OCe name", "HBA=OCe-X1, " + kOceIds + "Firmware=FW4051, Boot Code=BC7", L"19A2.0710.10DF.E602", L"4051", L""},
       {"OCe in a field before PCI ID", "HBA=X, Family=xOCex, " + kOceIds + "Firmware=FW4051, Boot Code=BC7",
        L"19A2.0710.10DF.E602", L"4051", L""},
-      {"OCe after PCI ID", "HBA=X, " + kOceIds + "Firmware=FW4051, Boot Code=BC7, Family=OCe",
-       L"19A2.0710.10DF.E602", L"4051", L"7"},
-      {"oce in lower case", "HBA=oce, " + kOceIds + "Firmware=FW4051, Boot Code=BC7", L"19A2.0710.10DF.E602",
+      {"OCe after PCI ID", "HBA=X, " + kOceIds + "Firmware=FW4051, Boot Code=BC7, Family=OCe", L"19A2.0710.10DF.E602",
        L"4051", L"7"},
-      {"identifier of five", "HBA=A, PCI ID=F1000, VID=10DF, SSID=F1, SVID=10DF, Firmware=US2, Boot Code=UU5", L"",
-       L"", L""},
+      {"oce in lower case", "HBA=oce, " + kOceIds + "Firmware=FW4051, Boot Code=BC7", L"19A2.0710.10DF.E602", L"4051",
+       L"7"},
+      {"identifier of five", "HBA=A, PCI ID=F1000, VID=10DF, SSID=F1, SVID=10DF, Firmware=US2, Boot Code=UU5", L"", L"",
+       L""},
       {"no comma after the firmware", "HBA=A, " + kIds + "Firmware=US2 Boot Code=UU5", L"", L"", L""},
       {"not at the start", "xHBA=A, " + kIds + "Firmware=US2, Boot Code=UU5", L"", L"", L""},
-      {"unlisted key", "HBA=A, PCI ID=F101, VID=10DF, SSID=F1, SVID=10DF, Firmware=US2, Boot Code=UU5", L"", L"",
-       L""},
-      {"NUL in the name", std::string("HBA=A\0B, ", 9) + kIds + "Firmware=US2, Boot Code=UU5",
-       L"10DF.F100.10DF.00F1", L"2", L"5"},
-      {"NUL in the firmware", "HBA=A, " + kIds + std::string("Firmware=US\0002, Boot Code=UU5", 29), L"", L"",
-       L""},
+      {"unlisted key", "HBA=A, PCI ID=F101, VID=10DF, SSID=F1, SVID=10DF, Firmware=US2, Boot Code=UU5", L"", L"", L""},
+      {"NUL in the name", std::string("HBA=A\0B, ", 9) + kIds + "Firmware=US2, Boot Code=UU5", L"10DF.F100.10DF.00F1",
+       L"2", L"5"},
+      {"NUL in the firmware", "HBA=A, " + kIds + std::string("Firmware=US\0002, Boot Code=UU5", 29), L"", L"", L""},
   };
   for (const Case& c : kCases) {
     component_.report.devices.clear();
@@ -129,8 +131,8 @@ TEST_F(EmulexComponentTest, FillsBothItemsFromTheCatalogue) {
   ASSERT_EQ(d.fw_items.size(), 2u);
   const FirmwareItem& fw = d.fw_items[0];
   const FirmwareItem& boot = d.fw_items[1];
-  EXPECT_EQ(std::vector<std::wstring>({fw.type, fw.firmware_id, fw.version, fw.active_version, fw.action,
-                                       fw.duration, fw.message, fw.shared}),
+  EXPECT_EQ(std::vector<std::wstring>({fw.type, fw.firmware_id, fw.version, fw.active_version, fw.action, fw.duration,
+                                       fw.message, fw.shared}),
             std::vector<std::wstring>({L"Firmware", L"", L"4051", L"4052", L"downgrade", L"60", L"", L"no"}));
   // An empty bios against an empty active version: equal.
   EXPECT_EQ(std::vector<std::wstring>({boot.type, boot.firmware_id, boot.version, boot.active_version, boot.action,
@@ -173,24 +175,68 @@ TEST(EmulexComponent, AKitThatCannotBePreparedFailsDiscovery) {
   const std::vector<std::string> kUnzipOnly = {kUnzip}, kBoth = {kUnzip, kQuery};
   const Case kCases[] = {
       {"no archive", [](FakePlatform& p) { p.AddDirectory("elxflashStandalone"); }, {}},
-      {"two archives", [](FakePlatform& p) { AddFakeEmulexKit(p); p.AddFile("elxflashStandalone-old.zip", ""); }, {}},
-      {"no private folder", [](FakePlatform& p) { AddFakeEmulexKit(p); p.SetPrivateFolder(""); }, {}},
-      {"unzip fails", [](FakePlatform& p) { AddFakeEmulexKit(p); p.SetCaptureStatus(kUnzip, 9 << 8); }, kUnzipOnly},
-      {"unzip cannot start", [](FakePlatform& p) { AddFakeEmulexKit(p); p.SetCaptureFails(kUnzip); }, kUnzipOnly},
+      {"two archives",
+       [](FakePlatform& p) {
+         AddFakeEmulexKit(p);
+         p.AddFile("elxflashStandalone-old.zip", "");
+       },
+       {}},
+      {"no private folder",
+       [](FakePlatform& p) {
+         AddFakeEmulexKit(p);
+         p.SetPrivateFolder("");
+       },
+       {}},
+      {"unzip fails",
+       [](FakePlatform& p) {
+         AddFakeEmulexKit(p);
+         p.SetCaptureStatus(kUnzip, 9 << 8);
+       },
+       kUnzipOnly},
+      {"unzip cannot start",
+       [](FakePlatform& p) {
+         AddFakeEmulexKit(p);
+         p.SetCaptureFails(kUnzip);
+       },
+       kUnzipOnly},
       {"no kit folder", [](FakePlatform& p) { p.AddFile("elxflashStandalone.zip", ""); }, kUnzipOnly},
-      {"kit folder without the script", [](FakePlatform& p) {
+      {"kit folder without the script",
+       [](FakePlatform& p) {
          p.AddFile("elxflashStandalone.zip", "");
          p.AddDirectory("fchba-kit-FAKE01/elxflashStandalone");
          p.AddFile("fchba-kit-FAKE01/elxflashStandalone/elxflash.sh", "");
-       }, kUnzipOnly},
-      {"two kit folders", [](FakePlatform& p) { AddFakeEmulexKit(p); AddFakeEmulexKit(p, "elxflashStandalone-2"); }, kUnzipOnly},
-      {"query cannot start", [](FakePlatform& p) { AddFakeEmulexKit(p); p.SetCaptureFails(kQuery); }, kBoth},
-      {"query not executable", [](FakePlatform& p) { AddFakeEmulexKit(p); p.SetCaptureStatus(kQuery, 126 << 8); }, kBoth},
-      {"query not found", [](FakePlatform& p) { AddFakeEmulexKit(p); p.SetCaptureStatus(kQuery, 127 << 8); }, kBoth},
-      {"query output beyond its limit", [](FakePlatform& p) {
+       },
+       kUnzipOnly},
+      {"two kit folders",
+       [](FakePlatform& p) {
+         AddFakeEmulexKit(p);
+         AddFakeEmulexKit(p, "elxflashStandalone-2");
+       },
+       kUnzipOnly},
+      {"query cannot start",
+       [](FakePlatform& p) {
+         AddFakeEmulexKit(p);
+         p.SetCaptureFails(kQuery);
+       },
+       kBoth},
+      {"query not executable",
+       [](FakePlatform& p) {
+         AddFakeEmulexKit(p);
+         p.SetCaptureStatus(kQuery, 126 << 8);
+       },
+       kBoth},
+      {"query not found",
+       [](FakePlatform& p) {
+         AddFakeEmulexKit(p);
+         p.SetCaptureStatus(kQuery, 127 << 8);
+       },
+       kBoth},
+      {"query output beyond its limit",
+       [](FakePlatform& p) {
          AddFakeEmulexKit(p);
          p.SetCaptureOutput(kQuery, std::string(EmulexComp::kQueryOutputLimit + 1, '\n'));
-       }, kBoth},
+       },
+       kBoth},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
@@ -252,10 +298,9 @@ TEST_F(EmulexComponentTest, FlashRunsTheScriptAndMapsItsExitCode) {
     int result;
   };
   const Case kCases[] = {
-      {false, 0 << 8, 0, 1},      {true, 0 << 8, 0, 1},       {false, 1 << 8, 1, 3},
-      {false, 2 << 8, 2, 7},      {false, 6 << 8, 6, 7},      {false, 7 << 8, 7, 7},
-      {false, 126 << 8, 126, 126}, {false, 255 << 8, 255, 255}, {false, -1, 255, 255},
-      {false, SIGKILL, 137, 137}, {true, SIGTERM, 143, 143},
+      {false, 0 << 8, 0, 1}, {true, 0 << 8, 0, 1},       {false, 1 << 8, 1, 3},       {false, 2 << 8, 2, 7},
+      {false, 6 << 8, 6, 7}, {false, 7 << 8, 7, 7},      {false, 126 << 8, 126, 126}, {false, 255 << 8, 255, 255},
+      {false, -1, 255, 255}, {false, SIGKILL, 137, 137}, {true, SIGTERM, 143, 143},
   };
   for (const Case& c : kCases) {
     ScratchFolder scratch;
@@ -274,8 +319,7 @@ TEST_F(EmulexComponentTest, FlashRunsTheScriptAndMapsItsExitCode) {
     EXPECT_EQ(platform.shell_commands(), std::vector<std::string>{kChmod}) << c.waitStatus;
     EXPECT_EQ(platform.session_commands(), std::vector<std::string>{command}) << c.waitStatus;
     EXPECT_EQ(scratch.Read("Component.log"), "Preparing the Emulex Kit...done\nExecuting flash engine: " + command +
-                                                 "\nFlash Engine exit code: " + std::to_string(c.engineCode) +
-                                                 "\n")
+                                                 "\nFlash Engine exit code: " + std::to_string(c.engineCode) + "\n")
         << c.waitStatus;
   }
 }

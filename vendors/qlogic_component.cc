@@ -37,16 +37,12 @@ int CComponent::Flash() {
 
 int ResultForEngineExitCode(int exitCode) {
   switch (exitCode) {
-    case 0:
-      return kResultFlashed;
-    case 1:
-      return kResultNothingDone;
+    case 0: return kResultFlashed;
+    case 1: return kResultNothingDone;
     case 14:
     case 16:
-    case 17:
-      return kResultFailed;
-    default:
-      return exitCode >= 2 && exitCode <= 10 ? kResultFailed : exitCode;
+    case 17: return kResultFailed;
+    default: return exitCode >= 2 && exitCode <= 10 ? kResultFailed : exitCode;
   }
 }
 

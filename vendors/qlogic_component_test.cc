@@ -18,10 +18,10 @@ TEST(QLogicNormalizeVersion, CutsAtTheFirstBlankAndDropsTheFirstVDot) {
       {L"v.2.02 (x86)", L"2.02"},
       {L"1.90", L"1.90"},
       {L"3.1v.2", L"3.12"},
-      {L"v.v.1", L"v.1"},         // only the first "v." goes
-      {L"2.02 v.1", L"2.02"},     // the cut comes first
+      {L"v.v.1", L"v.1"},      // only the first "v." goes
+      {L"2.02 v.1", L"2.02"},  // the cut comes first
       {L" v.2.02", L""},
-      {L"V.2.02", L"V.2.02"},     // letter case counts
+      {L"V.2.02", L"V.2.02"},            // letter case counts
       {L"2.02\t(x86)", L"2.02\t(x86)"},  // only a blank cuts
       {L"", L""},
   };
@@ -35,22 +35,19 @@ TEST(QLogicNormalizeVersion, CutsAtTheFirstBlankAndDropsTheFirstVDot) {
 TEST(QLogicFindReferenceIndex, ExactMatchFirstThenTheFirstDeviceIdContainingTheKey) {
   ScratchFolder folder;
   QLogicComp::CComponent component(folder.Path("log"));
-  for (const wchar_t* id : {L"1077.2532.1077.0167", L"1077.2532.1077.0168 1077.2532.1077.0169",
-                            L"1077.2532.1077.0169", L"1077.ABCD.1077.EF01", L"list: 1077.abcd.1077.0200"}) {
+  for (const wchar_t* id : {L"1077.2532.1077.0167", L"1077.2532.1077.0168 1077.2532.1077.0169", L"1077.2532.1077.0169",
+                            L"1077.ABCD.1077.EF01", L"list: 1077.abcd.1077.0200"}) {
     ReferenceDevice device;
     device.device_id = id;
     component.catalogue.devices.push_back(device);
   }
   const std::pair<const wchar_t*, int> kCases[] = {
-      {L"1077.2532.1077.0167", 0},
-      {L"1077.2532.1077.0169", 2},  // an exact match beats an earlier containing one
-      {L"1077.2532.1077.0168", 1},  // contained in a list of keys
-      {L"1077.abcd.1077.ef01", 3},  // exact, ignoring case
-      {L"1077.ABCD.1077.0200", 4},  // contained, ignoring case
-      {L"1077.0169", 1},            // the subsystem part alone: the first that contains it
-      {L"1077.2532", 0},
-      {L"1077.9999.1077.0167", -1},
-      {L"", -1},                    // no identity: never contained
+      {L"1077.2532.1077.0167", 0}, {L"1077.2532.1077.0169", 2},  // an exact match beats an earlier containing one
+      {L"1077.2532.1077.0168", 1},                               // contained in a list of keys
+      {L"1077.abcd.1077.ef01", 3},                               // exact, ignoring case
+      {L"1077.ABCD.1077.0200", 4},                               // contained, ignoring case
+      {L"1077.0169", 1},                                         // the subsystem part alone: the first that contains it
+      {L"1077.2532", 0},           {L"1077.9999.1077.0167", -1}, {L"", -1},  // no identity: never contained
   };
   for (const auto& [key, expected] : kCases) {
     EXPECT_EQ(component.FindReferenceIndex(key), expected) << key;
@@ -74,8 +71,8 @@ TEST(QLogicEngineExitCodes, MapToTheComponentResults) {
     int result;  // -1: the code itself
   };
   const Range kRanges[] = {
-      {0, 0, 1},    {1, 1, 3},     {2, 10, 7},    {11, 13, -1},   {14, 14, 7},
-      {15, 15, -1}, {16, 17, 7},   {18, 126, -1}, {127, 255, -1},
+      {0, 0, 1},    {1, 1, 3},   {2, 10, 7},    {11, 13, -1},   {14, 14, 7},
+      {15, 15, -1}, {16, 17, 7}, {18, 126, -1}, {127, 255, -1},
   };
   for (const Range& range : kRanges) {
     for (int code = range.first; code <= range.last; ++code) {
@@ -119,12 +116,8 @@ TEST(QLogicFlash, LogsTheEngineExitCodeAndReturnsItsMapping) {
     int result;
   };
   const Case kCases[] = {
-      {14 << 8, 14, 7},
-      {11 << 8, 11, 11},
-      {9, 137, 137},        // killed: never a completed flash
-      {2, 130, 130},
-      {127 << 8, 127, 127},
-      {-1, 255, 255},       // no shell
+      {14 << 8, 14, 7}, {11 << 8, 11, 11},    {9, 137, 137},   // killed: never a completed flash
+      {2, 130, 130},    {127 << 8, 127, 127}, {-1, 255, 255},  // no shell
   };
   for (const Case& c : kCases) {
     fchba::FakePlatform platform;
@@ -134,8 +127,8 @@ TEST(QLogicFlash, LogsTheEngineExitCodeAndReturnsItsMapping) {
     QLogicComp::CComponent component(folder.Path("log"));
     component.log.quiet = true;
     EXPECT_EQ(component.Flash(), c.result) << c.waitStatus;
-    EXPECT_EQ(folder.Read("log"), "Executing flash engine: ./orvaqlafwupdate\nFlash Engine exit code: " +
-                                      std::to_string(c.exitCode) + "\n")
+    EXPECT_EQ(folder.Read("log"),
+              "Executing flash engine: ./orvaqlafwupdate\nFlash Engine exit code: " + std::to_string(c.exitCode) + "\n")
         << c.waitStatus;
   }
 }

@@ -94,8 +94,8 @@ TEST_F(BrocadeRun, OnlyExitCodeZeroIsAFlash) {
     EXPECT_EQ(run.out, std::string(kRunStart) +
                            "Performing flash -- DO NOT INTERRUPT!\n"
                            "Executing flash engine: ./bcu boot --update bfa_boot_fw -a\n"
-                           "Flash Engine exit code: " + std::to_string(c.bcuExit) +
-                           "\nFlash complete [" + std::to_string(c.result) + "]\n");
+                           "Flash Engine exit code: " +
+                           std::to_string(c.bcuExit) + "\nFlash complete [" + std::to_string(c.result) + "]\n");
     EXPECT_EQ(run.exit_code, c.result);
   }
 }

@@ -34,18 +34,17 @@ class TwoLibrariesFourAdapters : public ::testing::Test {
     qlogic.fileName = "libqlsdm.so";
     qlogic.confName = "qlogic";
     qlogic.extraLines = {"trace /var/fake-trace.log"};
-    qlogic.adapters = {Adapter("qlogic-qx2000-0", "20:00:00:e0:8b:01:02:03", "21:00:00:e0:8b:01:02:03",
-                               0x01381077, 0x05, 0),
-                       Adapter("qlogic-qx2000-1", "20:00:00:e0:8b:01:02:04", "21:00:00:e0:8b:01:02:04",
-                               0x01381077, 0x05, 1)};
+    qlogic.adapters = {
+        Adapter("qlogic-qx2000-0", "20:00:00:e0:8b:01:02:03", "21:00:00:e0:8b:01:02:03", 0x01381077, 0x05, 0),
+        Adapter("qlogic-qx2000-1", "20:00:00:e0:8b:01:02:04", "21:00:00:e0:8b:01:02:04", 0x01381077, 0x05, 1)};
     qlogic.adapters[0].optionRomVersion = "3.21";
     qlogic.adapters[0].model = "QX2000  ";  // the model is kept untidied
     AddFakeHbaLibrary(machine, qlogic);
 
-    FakeHbaAdapter emulex = Adapter("Emulex-EX1200", "20:00:00:11:22:aa:bb:cc", "10:00:00:11:22:aa:bb:cc",
-                                    0x0f101abc, 0x0a, 0);
-    FakeHbaAdapter brocade = Adapter("bx-810", "20:00:00:33:44:11:22:33", "20:00:00:33:44:11:22:34",
-                                     0x00151def, 0x0c, 1);
+    FakeHbaAdapter emulex =
+        Adapter("Emulex-EX1200", "20:00:00:11:22:aa:bb:cc", "10:00:00:11:22:aa:bb:cc", 0x0f101abc, 0x0a, 0);
+    FakeHbaAdapter brocade =
+        Adapter("bx-810", "20:00:00:33:44:11:22:33", "20:00:00:33:44:11:22:34", 0x00151def, 0x0c, 1);
     FakeHbaLibrary neutral;
     neutral.fileName = "libfakehba.so";
     neutral.confName = "fakehba";
@@ -59,8 +58,8 @@ class TwoLibrariesFourAdapters : public ::testing::Test {
     emulexDirect.fileName = "libemsdm.so";
     emulexDirect.listInHbaConf = false;
     emulexDirect.extraLines = {"trace /var/fake-trace.log"};
-    FakeHbaAdapter other = Adapter("Emulex-other", "20:00:00:11:22:00:00:01", "10:00:00:11:22:00:00:01",
-                                   0xdeadbeef, 0x33, 3);
+    FakeHbaAdapter other =
+        Adapter("Emulex-other", "20:00:00:11:22:00:00:01", "10:00:00:11:22:00:00:01", 0xdeadbeef, 0x33, 3);
     emulexDirect.adapters = {other, emulex};
     AddFakeHbaLibrary(machine, emulexDirect);
 
@@ -74,13 +73,17 @@ class TwoLibrariesFourAdapters : public ::testing::Test {
     // sysfs: the four functions, a bridge at 0000:05:00.1 whose child path
     // fits the search for bus 5 function 1 but does not confirm, and a
     // function whose subsystem files confirm only one identifier.
-    AddSysfsPciDevice(machine, {"0000:05:00.0", "/sys/devices/pci0000:00/0000:00:03.0", 0x1077, 0x2532, 0x1077, 0x0138});
-    std::string bridge =
-        AddSysfsPciDevice(machine, {"0000:05:00.1", "/sys/devices/pci0000:00/0000:00:04.0", 0x1b00, 0x0341, 0x1b00, 0x0000});
+    AddSysfsPciDevice(machine,
+                      {"0000:05:00.0", "/sys/devices/pci0000:00/0000:00:03.0", 0x1077, 0x2532, 0x1077, 0x0138});
+    std::string bridge = AddSysfsPciDevice(
+        machine, {"0000:05:00.1", "/sys/devices/pci0000:00/0000:00:04.0", 0x1b00, 0x0341, 0x1b00, 0x0000});
     AddSysfsPciDevice(machine, {"0000:06:00.0", bridge, 0x1b00, 0x0d03, 0x1077, 0x9999});
-    AddSysfsPciDevice(machine, {"0000:05:00.1", "/sys/devices/pci0000:00/0000:00:03.0", 0x1077, 0x2532, 0x1077, 0x0138});
-    AddSysfsPciDevice(machine, {"0000:0a:00.0", "/sys/devices/pci0000:00/0000:00:07.0", 0x1abc, 0x0f10, 0x1abc, 0x0f10});
-    AddSysfsPciDevice(machine, {"0000:0c:00.1", "/sys/devices/pci0000:00/0000:00:09.0", 0x1def, 0x0013, 0x1def, 0x0015});
+    AddSysfsPciDevice(machine,
+                      {"0000:05:00.1", "/sys/devices/pci0000:00/0000:00:03.0", 0x1077, 0x2532, 0x1077, 0x0138});
+    AddSysfsPciDevice(machine,
+                      {"0000:0a:00.0", "/sys/devices/pci0000:00/0000:00:07.0", 0x1abc, 0x0f10, 0x1abc, 0x0f10});
+    AddSysfsPciDevice(machine,
+                      {"0000:0c:00.1", "/sys/devices/pci0000:00/0000:00:09.0", 0x1def, 0x0013, 0x1def, 0x0015});
   }
 
   SimulatedMachine machine;
@@ -94,16 +97,27 @@ TEST_F(TwoLibrariesFourAdapters, YieldsTheFourRecordsInLayerOrder) {
   ASSERT_EQ(probe.count, 4) << run.out;
 
   const std::map<std::string, std::string> expected[4] = {
-      {{"nodeWwnText", "20:00:00:E0:8B:01:02:03"}, {"portWwnText", "21:00:00:E0:8B:01:02:03"},
-       {"pciIdText", "10772532"}, {"subsystemIdText", "10770138"}, {"optionRomVersion", "3.21"},
-       {"model", "QX2000  "}, {"firmwareVersion", "1.0.0"}, {"driverVersion", "1.0.0"},
+      {{"nodeWwnText", "20:00:00:E0:8B:01:02:03"},
+       {"portWwnText", "21:00:00:E0:8B:01:02:03"},
+       {"pciIdText", "10772532"},
+       {"subsystemIdText", "10770138"},
+       {"optionRomVersion", "3.21"},
+       {"model", "QX2000  "},
+       {"firmwareVersion", "1.0.0"},
+       {"driverVersion", "1.0.0"},
        {"hardwareVersion", "HW1"}},
-      {{"nodeWwnText", "20:00:00:E0:8B:01:02:04"}, {"portWwnText", "21:00:00:E0:8B:01:02:04"},
-       {"pciIdText", "10772532"}, {"subsystemIdText", "10770138"}},
-      {{"nodeWwnText", "20:00:00:11:22:AA:BB:CC"}, {"portWwnText", "10:00:00:11:22:AA:BB:CC"},
-       {"pciIdText", "1abc0f10"}, {"subsystemIdText", "1abc0f10"}},
-      {{"nodeWwnText", "20:00:00:33:44:11:22:33"}, {"portWwnText", "20:00:00:33:44:11:22:34"},
-       {"pciIdText", "1def0013"}, {"subsystemIdText", "1def0015"}},
+      {{"nodeWwnText", "20:00:00:E0:8B:01:02:04"},
+       {"portWwnText", "21:00:00:E0:8B:01:02:04"},
+       {"pciIdText", "10772532"},
+       {"subsystemIdText", "10770138"}},
+      {{"nodeWwnText", "20:00:00:11:22:AA:BB:CC"},
+       {"portWwnText", "10:00:00:11:22:AA:BB:CC"},
+       {"pciIdText", "1abc0f10"},
+       {"subsystemIdText", "1abc0f10"}},
+      {{"nodeWwnText", "20:00:00:33:44:11:22:33"},
+       {"portWwnText", "20:00:00:33:44:11:22:34"},
+       {"pciIdText", "1def0013"},
+       {"subsystemIdText", "1def0015"}},
   };
   for (size_t record = 0; record < 4; ++record) {
     for (const auto& [field, value] : expected[record]) {

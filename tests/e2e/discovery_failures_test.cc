@@ -55,7 +55,7 @@ TEST(DiscoveryOnAMachine, RefreshFailuresPrintTheLineAndKeepUndefinedTexts) {
 
 struct DirectLoadCase {
   const char* label;
-  std::string fileName;     // installed as the vendor library; "" for none
+  std::string fileName;  // installed as the vendor library; "" for none
   std::string machinePath;
   std::vector<std::string> libraryLines;
   std::vector<std::string> adapterLines;
@@ -117,7 +117,8 @@ TEST(DiscoveryOnAMachine, SurplusLibrariesAndAdaptersAreIgnored) {
   // 32 rows taken by a library that does not exist, then real ones that
   // must not be opened.
   std::string conf;
-  for (int i = 0; i < 31; ++i) conf += "missing" + std::to_string(i) + "\t/usr/lib/libmissing" + std::to_string(i) + ".so\n";
+  for (int i = 0; i < 31; ++i)
+    conf += "missing" + std::to_string(i) + "\t/usr/lib/libmissing" + std::to_string(i) + ".so\n";
   machine.WriteFile("/etc/hba.conf", conf);
   FakeHbaLibrary many;
   for (int i = 0; i < 70; ++i) {
@@ -146,8 +147,7 @@ TEST(DiscoveryOnAMachine, OverlongAndUnterminatedNamesStayInTheirSlots) {
   FakeHbaLibrary library;
   library.confName = std::string(200, 'L');
   library.adapters = {Adapter(std::string(300, 'n'), "20:00:00:00:00:00:00:01"),
-                      Adapter("unterminated", "20:00:00:00:00:00:00:02"),
-                      Adapter("fine", "20:00:00:00:00:00:00:03")};
+                      Adapter("unterminated", "20:00:00:00:00:00:00:02"), Adapter("fine", "20:00:00:00:00:00:00:03")};
   library.adapters[1].extraLines = {"name-unterminated", "attributes-unterminated"};
   AddFakeHbaLibrary(machine, library);
   RunResult run = RunEnumerateProbe(machine);

@@ -21,10 +21,14 @@ TEST(DiscoverySysfs, FindsConfirmsAndReadsThePciFunction) {
   const std::string root = "/sys/devices/pci0000:00/0000:00:03.0";
   const SysfsCase cases[] = {
       {"device number of two hex digits",
-       [&](SimulatedMachine& m) { AddSysfsPciDevice(m, {"0000:05:1f.1", root, 0x1077, 0x2532, 0x1077, 0x0138}); },
+       [&](SimulatedMachine& m) {
+         AddSysfsPciDevice(m, {"0000:05:1f.1", root, 0x1077, 0x2532, 0x1077, 0x0138});
+       },
        "10772532"},
       {"subsystem files in either order",
-       [&](SimulatedMachine& m) { AddSysfsPciDevice(m, {"0000:05:00.1", root, 0x1077, 0x2532, 0x0138, 0x1077}); },
+       [&](SimulatedMachine& m) {
+         AddSysfsPciDevice(m, {"0000:05:00.1", root, 0x1077, 0x2532, 0x0138, 0x1077});
+       },
        "10772532"},
       {"a decoy below a bridge that fits, then the device",
        [&](SimulatedMachine& m) {
@@ -33,11 +37,15 @@ TEST(DiscoverySysfs, FindsConfirmsAndReadsThePciFunction) {
          AddSysfsPciDevice(m, {"0000:05:00.1", root, 0x1077, 0x2532, 0x1077, 0x0138});
        },
        "10772532"},
-      {"only a count of one", [&](SimulatedMachine& m) {
-         AddSysfsPciDevice(m, {"0000:05:00.1", root, 0x1077, 0x2532, 0x1077, 0x9999}); },
+      {"only a count of one",
+       [&](SimulatedMachine& m) {
+         AddSysfsPciDevice(m, {"0000:05:00.1", root, 0x1077, 0x2532, 0x1077, 0x9999});
+       },
        "N/A"},
-      {"another function", [&](SimulatedMachine& m) {
-         AddSysfsPciDevice(m, {"0000:05:00.0", root, 0x1077, 0x2532, 0x1077, 0x0138}); },
+      {"another function",
+       [&](SimulatedMachine& m) {
+         AddSysfsPciDevice(m, {"0000:05:00.0", root, 0x1077, 0x2532, 0x1077, 0x0138});
+       },
        "N/A"},
       {"a device file without its line",
        [&](SimulatedMachine& m) {

@@ -47,8 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CommandLineCase{"Help", {"/h"}, kUsage, 3},
                       CommandLineCase{"DashHelpAfterOtherOptions", {"-f", "/s", "-h", "/d"}, kUsage, 3},
                       CommandLineCase{"ReportWithoutPath", {"/d"}, std::string(kUsage) + kParseError, 7},
-                      CommandLineCase{"ReportWithoutPathIsNotSilenced", {"/s", "/f", "-d"},
-                                      std::string(kUsage) + kParseError, 7}),
+                      CommandLineCase{
+                          "ReportWithoutPathIsNotSilenced", {"/s", "/f", "-d"}, std::string(kUsage) + kParseError, 7}),
     [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
 
 TEST(EntryPointLog, AnExistingLogKeepsItsContentsAfterHelp) {

@@ -166,45 +166,55 @@ TEST(EmulexDiscovery, ReadsQueryLines) {
       {"lower case kept and matched ignoring case",
        Line("A", "PCI ID=f100, VID=10df, SSID=00f1, SVID=10dF", kVersions) + "\n",
        {{"10df.f100.10dF.00f1", "201A12", "rewrite", "503A8", "rewrite"}}},
-      {"every part padded", Line("A", "PCI ID=1, VID=DF, SSID=2, SVID=ABC", "Firmware=US11, Boot Code=UU22") + "\n",
+      {"every part padded",
+       Line("A", "PCI ID=1, VID=DF, SSID=2, SVID=ABC", "Firmware=US11, Boot Code=UU22") + "\n",
        {{"00DF.0001.0ABC.0002", "11", "rewrite", "22", "rewrite"}}},
-      {"carriage return before the line end", Line("A", kIds, "Firmware=US201A12, Boot Code=UU503A8") + "\r\n",
+      {"carriage return before the line end",
+       Line("A", kIds, "Firmware=US201A12, Boot Code=UU503A8") + "\r\n",
        {{"10DF.F100.10DF.00F1", "201A12", "rewrite", "503A8", "rewrite"}}},
-      {"values of two characters give empty versions", Line("A", kIds, "Firmware=US, Boot Code=UU") + "\n",
+      {"values of two characters give empty versions",
+       Line("A", kIds, "Firmware=US, Boot Code=UU") + "\n",
        {{"10DF.F100.10DF.00F1", "", "upgrade", "", "upgrade"}}},
-      {"values of one character give empty versions", Line("A", kIds, "Firmware=U, Boot Code=U") + "\n",
+      {"values of one character give empty versions",
+       Line("A", kIds, "Firmware=U, Boot Code=U") + "\n",
        {{"10DF.F100.10DF.00F1", "", "upgrade", "", "upgrade"}}},
-      {"older versions on the adapter", Line("A", kIds, "Firmware=US201A11, Boot Code=UU503A7") + "\n",
+      {"older versions on the adapter",
+       Line("A", kIds, "Firmware=US201A11, Boot Code=UU503A7") + "\n",
        {{"10DF.F100.10DF.00F1", "201A11", "upgrade", "503A7", "upgrade"}}},
-      {"newer versions on the adapter", Line("A", kIds, "Firmware=US301, Boot Code=UU603") + "\n",
+      {"newer versions on the adapter",
+       Line("A", kIds, "Firmware=US301, Boot Code=UU603") + "\n",
        {{"10DF.F100.10DF.00F1", "301", "downgrade", "603", "downgrade"}}},
-      {"OCe in the name drops the boot code version", Line("OCe-X1", kOceIds, kTail) + "\n",
+      {"OCe in the name drops the boot code version",
+       Line("OCe-X1", kOceIds, kTail) + "\n",
        {{"19A2.0710.10DF.E602", "4051", "rewrite", "", "upgrade"}}},
-      {"greedy name: OCe in a field before PCI ID counts", Line("LPx, Family=OCe, Port=1", kOceIds, kTail) + "\n",
+      {"greedy name: OCe in a field before PCI ID counts",
+       Line("LPx, Family=OCe, Port=1", kOceIds, kTail) + "\n",
        {{"19A2.0710.10DF.E602", "4051", "rewrite", "", "upgrade"}}},
-      {"OCe after PCI ID does not count", Line("LPx", kOceIds, kTail + ", Family=OCe") + "\n",
+      {"OCe after PCI ID does not count",
+       Line("LPx", kOceIds, kTail + ", Family=OCe") + "\n",
        {{"19A2.0710.10DF.E602", "4051", "rewrite", "701", "rewrite"}}},
-      {"lower-case oce does not count", Line("oce11102", kOceIds, kTail) + "\n",
+      {"lower-case oce does not count",
+       Line("oce11102", kOceIds, kTail) + "\n",
        {{"19A2.0710.10DF.E602", "4051", "rewrite", "701", "rewrite"}}},
       {"lines in order, the last without a line end",
        Line("B", "PCI ID=710, VID=19a2, SSID=e602, SVID=10df", kTail) + "\n" + Line("A", kIds, kVersions),
        {{"19a2.0710.10df.e602", "4051", "rewrite", "701", "rewrite"},
         {"10DF.F100.10DF.00F1", "201A12", "rewrite", "503A8", "rewrite"}}},
-      {"the same adapter twice gives two devices", Line("A", kIds, kVersions) + "\n" + Line("A", kIds, kVersions),
+      {"the same adapter twice gives two devices",
+       Line("A", kIds, kVersions) + "\n" + Line("A", kIds, kVersions),
        {{"10DF.F100.10DF.00F1", "201A12", "rewrite", "503A8", "rewrite"},
         {"10DF.F100.10DF.00F1", "201A12", "rewrite", "503A8", "rewrite"}}},
       {"lines that do not match",
-       "\n\n" + Line("A", "PCI ID=F100, VID=10DF, SSID=F1", kVersions) + "\n" +            // no SVID
-           Line("A", "PCI ID=F1000, VID=10DF, SSID=F1, SVID=10DF", kVersions) + "\n" +     // five digits
-           Line("A", kIds, "Firmware=US2.01, Boot Code=UU503A8") + "\n" +                  // a dot
-           Line("A", kIds, "Firmware=US201A12, Boot Code=") + "\n" +                       // no boot code
-           " " + Line("A", kIds, kVersions) + "\n" +                                       // not at the start
-           Line("A", "VID=10DF, PCI ID=F100, SSID=F1, SVID=10DF", kVersions) + "\n" +      // order
-           Line("", kIds, kVersions) + "\n" +                                              // empty name
+       "\n\n" + Line("A", "PCI ID=F100, VID=10DF, SSID=F1", kVersions) + "\n" +         // no SVID
+           Line("A", "PCI ID=F1000, VID=10DF, SSID=F1, SVID=10DF", kVersions) + "\n" +  // five digits
+           Line("A", kIds, "Firmware=US2.01, Boot Code=UU503A8") + "\n" +               // a dot
+           Line("A", kIds, "Firmware=US201A12, Boot Code=") + "\n" +                    // no boot code
+           " " + Line("A", kIds, kVersions) + "\n" +                                    // not at the start
+           Line("A", "VID=10DF, PCI ID=F100, SSID=F1, SVID=10DF", kVersions) + "\n" +   // order
+           Line("", kIds, kVersions) + "\n" +                                           // empty name
            Line("A", "PCI ID=F100, VID=10DF, SSID=F1, SVID=10DF", "Boot Code=UU5, Firmware=US2") + "\n",
        {}},
-      {"a key the catalogue does not list", Line("A", "PCI ID=F101, VID=10DF, SSID=F1, SVID=10DF", kVersions),
-       {}},
+      {"a key the catalogue does not list", Line("A", "PCI ID=F101, VID=10DF, SSID=F1, SVID=10DF", kVersions), {}},
       {"NUL bytes inside the name and after the line",
        Line(std::string("A\0B", 3), kIds, kVersions) + std::string("\n\0\0\n", 4) + Line("B", kOceIds, kTail),
        {{"10DF.F100.10DF.00F1", "201A12", "rewrite", "503A8", "rewrite"},

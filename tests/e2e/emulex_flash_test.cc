@@ -15,8 +15,7 @@ namespace {
 
 const std::string kStart = kRunStart + kEmulexKitPrepared;
 const char kFlashStart[] = "Performing flash -- DO NOT INTERRUPT!\n";
-const char kRedirections[] =
-    " 1>> /var/zrk/Component.log 2>> /var/zrk/Component.log 3>> /var/zrk/Component.log\n";
+const char kRedirections[] = " 1>> /var/zrk/Component.log 2>> /var/zrk/Component.log 3>> /var/zrk/Component.log\n";
 const char kEarlierLog[] = "an earlier run\n";
 
 const char kUpgradeDue[] =
@@ -41,11 +40,8 @@ TEST(EmulexFlash, RunsTheScriptWithUpdateOrForceAndAppendsItsOutputToTheLog) {
     bool silent;
   };
   const Case kCases[] = {
-      {{}, kUpgradeDue, "/update", false},
-      {{"/f"}, kUpgradeDue, "/f", false},
-      {{"/f"}, kCurrent, "/f", false},
-      {{"-f", "/s"}, kCurrent, "/f", true},
-      {{}, kCurrent, "", false},
+      {{}, kUpgradeDue, "/update", false},  {{"/f"}, kUpgradeDue, "/f", false}, {{"/f"}, kCurrent, "/f", false},
+      {{"-f", "/s"}, kCurrent, "/f", true}, {{}, kCurrent, "", false},
   };
   for (const Case& c : kCases) {
     std::string label = c.query == kCurrent ? "current" : "upgrade due";
@@ -87,7 +83,7 @@ TEST(EmulexFlash, MapsTheScriptExitCodeToTheResult) {
     int result;              // the run's exit code
   };
   const Case kCases[] = {
-      {"0", 0, 1}, {"1", 1, 3},     {"2", 2, 7},         {"6", 6, 7},
+      {"0", 0, 1}, {"1", 1, 3},       {"2", 2, 7},        {"6", 6, 7},
       {"7", 7, 7}, {"255", 255, 255}, {"kill", 137, 137}, {"42", 42, 42},
   };
   for (const Case& c : kCases) {

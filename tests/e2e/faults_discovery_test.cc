@@ -118,8 +118,7 @@ void LibraryInTheTailOfALongComment(SimulatedMachine& machine) {
   AddFakeHbaLibrary(machine, victim);
   std::string tail;
   while (tail.size() < 19000) tail += "fakehba\t/usr/lib/libfakehba.so ";
-  machine.WriteFile("/etc/hba.conf",
-                    "#" + std::string(510, '-') + tail + "\n" + machine.ReadFile("/etc/hba.conf"));
+  machine.WriteFile("/etc/hba.conf", "#" + std::string(510, '-') + tail + "\n" + machine.ReadFile("/etc/hba.conf"));
 }
 
 // Both libraries listed again, by the same path and by another spelling of
@@ -139,9 +138,14 @@ TEST(FaultTable, DiscoveryFaultsLoseOnlyTheFaultyAdapter) {
       {"no fault", VictimFault({}), 0, {W, V}},
       // The HBA API entry points of the victim's library.
       {"registration fails", VictimFault({"fail HBA_RegisterLibrary"}), 0, {W}},
-      {"registration lacking", VictimUnloadable([](SimulatedMachine& m) {
-         m.CopyFile(FakeLibraryPath("libfakehba-without-HBA_RegisterLibrary.so"), "/usr/lib/libnoreg.so");
-       }, "/usr/lib/libnoreg.so"), 0, {W}},
+      {"registration lacking",
+       VictimUnloadable(
+           [](SimulatedMachine& m) {
+             m.CopyFile(FakeLibraryPath("libfakehba-without-HBA_RegisterLibrary.so"), "/usr/lib/libnoreg.so");
+           },
+           "/usr/lib/libnoreg.so"),
+       0,
+       {W}},
       {"version is 0", VictimFault({"version 0"}), 0, {W}},
       {"version handler missing", VictimFault({"omit GetVersionHandler"}), 0, {W}},
       {"load fails", VictimFault({"fail LoadLibrary"}), 0, {W}},
@@ -159,9 +163,11 @@ TEST(FaultTable, DiscoveryFaultsLoseOnlyTheFaultyAdapter) {
       {"statistics fail", VictimFault({}, {"fail-port GetPortStatistics 0"}), 1, {W, V}},
       // The library listed for the victim does not load.
       {"library missing", VictimUnloadable([](SimulatedMachine&) {}, "/usr/lib/libabsent.so"), 0, {W}},
-      {"library not a shared object", VictimUnloadable([](SimulatedMachine& m) {
-         m.WriteFile("/usr/lib/libgarbage.so", std::string(4096, '\x7f'));
-       }, "/usr/lib/libgarbage.so"), 0, {W}},
+      {"library not a shared object",
+       VictimUnloadable([](SimulatedMachine& m) { m.WriteFile("/usr/lib/libgarbage.so", std::string(4096, '\x7f')); },
+                        "/usr/lib/libgarbage.so"),
+       0,
+       {W}},
       // The victim's extension functions, loaded directly.
       {"extension load fails", ExtensionFault({"fail ZRKFC_LoadLibrary"}), 0, {W}},
       {"extension name fails", ExtensionFault({}, {"fail ZRKFC_GetAdapterName"}), 0, {W}},
@@ -181,16 +187,21 @@ TEST(FaultTable, DiscoveryFaultsLoseOnlyTheFaultyAdapter) {
       {"library name and path beyond their slots", OverlongConfLine, 0, {W}},
       {"library in the tail of a 19 KB comment line", LibraryInTheTailOfALongComment, 0, {W}},
       {"libraries listed twice", LibrariesListedTwice, 0, {W, V}},
-      {"adapter name beyond its slot", [&](SimulatedMachine& machine) {
+      {"adapter name beyond its slot",
+       [&](SimulatedMachine& machine) {
          FakeHbaLibrary victim = VictimLibrary();
          victim.adapters[0].name = kNameBeyondItsSlot;
          AddFakeHbaLibrary(machine, WitnessLibrary());
          AddFakeHbaLibrary(machine, victim);
-       }, 1, {W}},
+       },
+       1,
+       {W}},
       {"adapter name unterminated", VictimFault({}, {"name-unterminated"}), 1, {W}},
       // Every text fills its field without a terminator: each is cut to its
       // record slot, and "1.90yyy..." is a newer text than "1.90".
-      {"adapter texts unterminated", VictimFault({}, {"attributes-unterminated"}), 0,
+      {"adapter texts unterminated",
+       VictimFault({}, {"attributes-unterminated"}),
+       0,
        {W, "QX-VICTIM" + std::string(246, 'y') + " 1.90" + std::string(251, 'y') + " downgrade"}},
   };
   for (const DiscoveryFault& row : kRows) {
@@ -214,7 +225,7 @@ struct MisbehaviourFault {
   std::vector<std::string> victimLines;   // the victim library's lines
   std::vector<std::string> witnessLines;  // the witness library's lines
   std::vector<std::string> args;
-  const char* library;                    // named in the failure line
+  const char* library;  // named in the failure line
   const char* program = "fchba-qlogic";
 };
 
@@ -232,10 +243,17 @@ TEST(FaultTable, MisbehavingVendorLibrariesFailTheRunAndAreNamed) {
       {"exit 3 while counting adapters", {"exit GetNumberOfAdapters 3"}, {}, kReport, kVictim},
       {"crash reading attributes", {"crash GetAdapterAttributes"}, {}, kReport, kVictim},
       {"crash reading attributes, update run", {"crash GetAdapterAttributes"}, {}, {}, kVictim},
-      {"crash in the extension loaded directly", {}, {"crash ZRKFC_GetAdapterAttributes2"}, kReport,
+      {"crash in the extension loaded directly",
+       {},
+       {"crash ZRKFC_GetAdapterAttributes2"},
+       kReport,
        "/usr/lib/libqlsdm.so"},
       {"hang opening the adapter", {"hang OpenAdapter"}, {}, kReport, kVictim, "fchba-qlogic-quick-limit"},
-      {"hang in the port statistics, update run", {"hang GetPortStatistics"}, {}, {}, kVictim,
+      {"hang in the port statistics, update run",
+       {"hang GetPortStatistics"},
+       {},
+       {},
+       kVictim,
        "fchba-qlogic-quick-limit"},
   };
   for (const MisbehaviourFault& row : kRows) {

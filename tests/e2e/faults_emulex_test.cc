@@ -45,20 +45,21 @@ TEST(FaultTable, EmulexQueryOutputFaults) {
       // An adapter line is read whatever its length: the first adapter twice.
       {"adapter line with an 8 MB tail", std::string(kFirst) + std::string(8u << 20, ' ') + "\n", {A, A, B}},
       {"NUL bytes and control characters", std::string("\0\0\x01\x7f\xff\n\r\n", 8), {A, B}},
-      {"200000 short lines", [] {
+      {"200000 short lines",
+       [] {
          std::string lines;
          for (int i = 0; i < 200000; ++i) lines += "HBA=, line " + std::to_string(i) + "\n";
          return lines;
-       }(), {A, B}},
+       }(),
+       {A, B}},
   };
   const std::string kConsole = kRunStart + kEmulexKitPrepared + "Generating self-discovery XML...done.\n";
   for (const QueryFault& row : kRows) {
     SCOPED_TRACE(row.label);
     SimulatedMachine machine;
     AddEmulexKit(machine);
-    machine.WriteFile("work/reference.xml",
-                      EmulexCatalogue({{"10df.f100.10df.f100", "LPX-A", "201A12", "503A8"},
-                                       {"10df.f200.10df.f200", "LPX-B", "300A1", "600A1"}}));
+    machine.WriteFile("work/reference.xml", EmulexCatalogue({{"10df.f100.10df.f100", "LPX-A", "201A12", "503A8"},
+                                                             {"10df.f200.10df.f200", "LPX-B", "300A1", "600A1"}}));
     SetEmulexQuery(machine, std::string(kFirst) + "\n" + row.between + kSecond + "\n");
     RunResult run = machine.Run("fchba-emulex", {"/d", "report.xml"});
     EXPECT_EQ(run.out, kConsole) << run.err;
@@ -90,26 +91,33 @@ TEST(FaultTable, BrokenEmulexKitsFailTheRun) {
       {"no archive", [](SimulatedMachine&) {}, false, ""},
       {"corrupt archive", [](SimulatedMachine& m) { m.WriteFile("work/elxflashStandalone.zip", "PK\x03\x04 no zip"); },
        false, ""},
-      {"two archives", [](SimulatedMachine& m) {
+      {"two archives",
+       [](SimulatedMachine& m) {
          AddEmulexKit(m);
          EmulexKit second;
          second.label = "kit-2";
          second.zipName = "elxflashStandalone-2.zip";
          AddEmulexKit(m, second);
-       }, false, ""},
+       },
+       false, ""},
       {"archive without the script", kit([](EmulexKit& k) { k.script = "elxflash.sh"; }), false, ""},
       {"archive with two kit folders", kit([](EmulexKit& k) { k.moreFolders = {"elxflashStandalone-2"}; }), false, ""},
-      {"script that cannot be started", kit([](EmulexKit& k) { k.scriptText = "#!/nonexistent/interpreter\n"; }), false, ""},
-      {"query output beyond 64 MiB", [](SimulatedMachine& m) {
+      {"script that cannot be started", kit([](EmulexKit& k) { k.scriptText = "#!/nonexistent/interpreter\n"; }), false,
+       ""},
+      {"query output beyond 64 MiB",
+       [](SimulatedMachine& m) {
          AddEmulexKit(m);
          SetEmulexQuery(m, std::string((64u << 20) + 1, '\n'));
-       }, false, "kit-1 [/q]\n"},
+       },
+       false, "kit-1 [/q]\n"},
       // An old kit unpacked beside the archive is never run.
-      {"old kit folder beside the archive", [](SimulatedMachine& m) {
+      {"old kit folder beside the archive",
+       [](SimulatedMachine& m) {
          AddEmulexKit(m);
          m.CopyFile(SourcePath("tests/fakes/emulex_kit/elxflash.sh"), "work/elxflashStandalone/lx/elxflash.sh");
          m.WriteFile("work/elxflashStandalone/lx/kit-label", "old-kit\n");
-       }, true, "kit-1 [/q]\n"},
+       },
+       true, "kit-1 [/q]\n"},
   };
   const std::string kStart =
       "---------------------------------------------------\nLoading references...done.\n"
@@ -123,8 +131,7 @@ TEST(FaultTable, BrokenEmulexKitsFailTheRun) {
     auto started = std::chrono::steady_clock::now();
     RunResult run = machine.Run("fchba-emulex", {"/d", "report.xml"});
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
-    const std::string console =
-        kStart + (row.prepared ? "done\nGenerating self-discovery XML...done.\n" : "FAILED!\n");
+    const std::string console = kStart + (row.prepared ? "done\nGenerating self-discovery XML...done.\n" : "FAILED!\n");
     EXPECT_EQ(run.out, console) << run.err;
     EXPECT_EQ(run.exit_code, row.prepared ? 3 : 7);
     EXPECT_EQ(machine.Log(), console);

@@ -39,8 +39,7 @@ TEST(FaultTable, FlashEngineFaults) {
   const FlashFault kRows[] = {
       {"engine succeeds", Script("echo flashed\n"), 0, 1, "flashed\n", true},
       {"engine missing", nullptr, 127, 127, "orvaqlafwupdate", false},
-      {"engine is a folder", [](SimulatedMachine& m) { m.MakeDirectory(kEngine); }, 126, 126, "orvaqlafwupdate",
-       false},
+      {"engine is a folder", [](SimulatedMachine& m) { m.MakeDirectory(kEngine); }, 126, 126, "orvaqlafwupdate", false},
       {"engine's interpreter missing", [](SimulatedMachine& m) { m.WriteFile(kEngine, "#!/nonexistent/sh\n"); }, 127,
        127, "orvaqlafwupdate", false},
       // The shell adds its own report of the signal.
@@ -59,8 +58,8 @@ TEST(FaultTable, FlashEngineFaults) {
     const std::string before = std::string(kRunStart) +
                                "Performing flash -- DO NOT INTERRUPT!\n"
                                "Executing flash engine: ./orvaqlafwupdate\n";
-    const std::string after = "Flash Engine exit code: " + std::to_string(row.engineExitCode) +
-                              "\nFlash complete [" + std::to_string(row.result) + "]\n";
+    const std::string after = "Flash Engine exit code: " + std::to_string(row.engineExitCode) + "\nFlash complete [" +
+                              std::to_string(row.result) + "]\n";
     EXPECT_EQ(run.out, before + after) << run.err;
     EXPECT_EQ(run.exit_code, row.result);
     std::string log = machine.Log();
@@ -127,7 +126,8 @@ void EmulexMachine(SimulatedMachine& machine) {
 const std::string kKitScript = "<kit script>";
 std::string WithKitScript(std::string text, const SimulatedMachine& machine) {
   const size_t at = text.find(kKitScript);
-  if (at != std::string::npos) text.replace(at, kKitScript.size(), std::string("'").append(EmulexScriptPath(machine)).append("'"));
+  if (at != std::string::npos)
+    text.replace(at, kKitScript.size(), std::string("'").append(EmulexScriptPath(machine)).append("'"));
   return text;
 }
 
@@ -156,20 +156,70 @@ TEST(FaultTable, FlashWithALogThatCannotBeWritten) {
       kLogError + "elxflash kit-1: flashing\n" + kEnd;
 
   const UnwritableLog kRows[] = {
-      {"log on a full disk", "fchba-qlogic",
-       [](SimulatedMachine& m) { QLogicMachine(m); LogOnAFullDisk(m); }, {}, kQLogicFlash, "warned\n", true, 1,
-       "[]\n", StillOnAFullDisk},
-      {"log on a full disk, self-discovery", "fchba-qlogic",
-       [](SimulatedMachine& m) { QLogicMachine(m); LogOnAFullDisk(m); }, {"/d", "report.xml"},
-       texts({"Generating self-discovery XML...", "done.\n"}), "", true, 3, "", StillOnAFullDisk},
-      {"log is a folder", "fchba-qlogic", [](SimulatedMachine& m) { QLogicMachine(m); LogIsAFolder(m); }, {},
-       kQLogicFlash, "warned\n", true, 1, "[]\n", StillAnEmptyFolder},
-      {"log is a folder, Emulex", "fchba-emulex", [](SimulatedMachine& m) { EmulexMachine(m); LogIsAFolder(m); }, {},
-       kEmulexFlash, "elxflash kit-1: progress on stderr\n", true, 1, "kit-1 [/q]\nkit-1 [/update]\n",
+      {"log on a full disk",
+       "fchba-qlogic",
+       [](SimulatedMachine& m) {
+         QLogicMachine(m);
+         LogOnAFullDisk(m);
+       },
+       {},
+       kQLogicFlash,
+       "warned\n",
+       true,
+       1,
+       "[]\n",
+       StillOnAFullDisk},
+      {"log on a full disk, self-discovery",
+       "fchba-qlogic",
+       [](SimulatedMachine& m) {
+         QLogicMachine(m);
+         LogOnAFullDisk(m);
+       },
+       {"/d", "report.xml"},
+       texts({"Generating self-discovery XML...", "done.\n"}),
+       "",
+       true,
+       3,
+       "",
+       StillOnAFullDisk},
+      {"log is a folder",
+       "fchba-qlogic",
+       [](SimulatedMachine& m) {
+         QLogicMachine(m);
+         LogIsAFolder(m);
+       },
+       {},
+       kQLogicFlash,
+       "warned\n",
+       true,
+       1,
+       "[]\n",
        StillAnEmptyFolder},
-      {"log folder is a file", "fchba-qlogic",
-       [](SimulatedMachine& m) { QLogicMachine(m); m.WriteFile("/var/zrk", "not a folder"); }, {},
-       texts({"ERROR! : Unable to lock /var/zrk/flash.lock.\n"}), "", false, 7, "",
+      {"log is a folder, Emulex",
+       "fchba-emulex",
+       [](SimulatedMachine& m) {
+         EmulexMachine(m);
+         LogIsAFolder(m);
+       },
+       {},
+       kEmulexFlash,
+       "elxflash kit-1: progress on stderr\n",
+       true,
+       1,
+       "kit-1 [/q]\nkit-1 [/update]\n",
+       StillAnEmptyFolder},
+      {"log folder is a file",
+       "fchba-qlogic",
+       [](SimulatedMachine& m) {
+         QLogicMachine(m);
+         m.WriteFile("/var/zrk", "not a folder");
+       },
+       {},
+       texts({"ERROR! : Unable to lock /var/zrk/flash.lock.\n"}),
+       "",
+       false,
+       7,
+       "",
        [](const SimulatedMachine& m) { return m.ReadFile("/var/zrk") == "not a folder"; }},
   };
   for (const UnwritableLog& row : kRows) {

@@ -1,6 +1,5 @@
 #include "tests/e2e/faults_machine.h"
 
-
 namespace fchba::testing {
 
 FakeHbaAdapter WitnessAdapter() {
@@ -64,7 +63,8 @@ FakeHbaLibrary WitnessLibrary(const std::vector<std::string>& libraryLines,
   return library;
 }
 
-FakeHbaLibrary VictimLibrary(const std::vector<std::string>& libraryLines, const std::vector<std::string>& victimLines) {
+FakeHbaLibrary VictimLibrary(const std::vector<std::string>& libraryLines,
+                             const std::vector<std::string>& victimLines) {
   FakeHbaLibrary library;
   library.fileName = "libfakehba.so";
   library.confName = "fakehba";

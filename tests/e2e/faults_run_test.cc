@@ -18,14 +18,13 @@
 namespace fchba::testing {
 namespace {
 
-
 struct RunFault {
   const char* label;
   std::function<void(SimulatedMachine&)> install;  // the fault
   std::vector<std::string> args;
   std::string console;
   int exitCode;
-  bool logIsConsole;                 // else the log must be empty
+  bool logIsConsole;  // else the log must be empty
   bool reportSaved;
   std::vector<std::string> devices;  // in the saved report
 };
@@ -83,29 +82,53 @@ TEST(FaultTable, CatalogueLogAndReportFaults) {
   auto catalogue = [](std::string text) {
     return [text](SimulatedMachine& machine) { machine.WriteFile("work/reference.xml", text); };
   };
-  const std::string logFailures = UnloggedTexts({kRunBanner, "Loading references...", "done.\n",
-                                                 "Performing discovery...\n", "Generating self-discovery XML...",
-                                                 "done.\n"});
+  const std::string logFailures =
+      UnloggedTexts({kRunBanner, "Loading references...", "done.\n", "Performing discovery...\n",
+                     "Generating self-discovery XML...", "done.\n"});
 
   const RunFault kRows[] = {
       {"catalogue an empty file", catalogue(""), kReport, kLoadFailed, 7, true, false, {}},
       {"catalogue without devices", catalogue(CatalogueFrom("", "")), kReport, kReportDone, 3, true, true, {}},
-      {"catalogue without devices, update run", catalogue(CatalogueFrom("", "")), {},
-       kRunStart + std::string("NOTICE : No operation was done.\n"), 3, true, false, {}},
+      {"catalogue without devices, update run",
+       catalogue(CatalogueFrom("", "")),
+       {},
+       kRunStart + std::string("NOTICE : No operation was done.\n"),
+       3,
+       true,
+       false,
+       {}},
       {"catalogue of 10 MB", catalogue(HugeCatalogue()), kReport, kReportDone, 3, true, true, {W, V}},
       // The library refuses nesting beyond its limit as not well-formed.
       {"catalogue nested 100000 deep", catalogue(NestedCatalogue(100000)), kReport, kLoadFailed, 7, true, false, {}},
       {"catalogue nested 200 deep", catalogue(NestedCatalogue(200)), kReport, kReportDone, 3, true, true, {}},
       // References stay as written: "&e2;" is no version, and sorts before "2";
       // the file is never read.
-      {"catalogue of entity references", catalogue(EntityCatalogue(2)), kReport, kReportDone, 3, true, true,
+      {"catalogue of entity references",
+       catalogue(EntityCatalogue(2)),
+       kReport,
+       kReportDone,
+       3,
+       true,
+       true,
        {"QX-WITNESS 2.00 downgrade", V}},
       // The library refuses a reference that would expand a billionfold.
       {"catalogue of an entity bomb", catalogue(EntityCatalogue(9)), kReport, kLoadFailed, 7, true, false, {}},
-      {"log file is a folder", [](SimulatedMachine& m) { m.MakeDirectory("/var/zrk/Component.log"); }, kReport,
-       logFailures, 3, false, true, {W, V}},
-      {"log folder is a file", [](SimulatedMachine& m) { m.WriteFile("/var/zrk", "not a folder"); }, kReport,
-       logFailures, 3, false, true, {W, V}},
+      {"log file is a folder",
+       [](SimulatedMachine& m) { m.MakeDirectory("/var/zrk/Component.log"); },
+       kReport,
+       logFailures,
+       3,
+       false,
+       true,
+       {W, V}},
+      {"log folder is a file",
+       [](SimulatedMachine& m) { m.WriteFile("/var/zrk", "not a folder"); },
+       kReport,
+       logFailures,
+       3,
+       false,
+       true,
+       {W, V}},
       {"report folder missing", nullptr, {"/d", "missing/report.xml"}, kReportFailed, 7, true, false, {}},
       {"report path is a folder", nullptr, {"/d", "."}, kReportFailed, 7, true, false, {}},
       {"report path empty", nullptr, {"/d", ""}, kReportFailed, 7, true, false, {}},
@@ -187,41 +210,54 @@ TEST(FaultTable, OddFilesAtTheRunsPaths) {
   std::string hugeConf = "#" + std::string(1u << 20, '-') + "\n";
 
   const PathFault kRows[] = {
-      {"catalogue a FIFO", [](SimulatedMachine& m) {
+      {"catalogue a FIFO",
+       [](SimulatedMachine& m) {
          std::filesystem::remove(m.HostPath("work/reference.xml"));
          MakeFifo(m, "work/reference.xml");
-       }, kRunLoading + "FAILED!\n", 7, [](const SimulatedMachine& m) { EXPECT_TRUE(IsFifo(m, "work/reference.xml")); }},
+       },
+       kRunLoading + "FAILED!\n", 7, [](const SimulatedMachine& m) { EXPECT_TRUE(IsFifo(m, "work/reference.xml")); }},
       {"log a FIFO", [](SimulatedMachine& m) { MakeFifo(m, "/var/zrk/Component.log"); }, logFailures, 3,
        reportHolds({W, V})},
       {"report path a FIFO", [](SimulatedMachine& m) { MakeFifo(m, "work/report.xml"); }, kReportFailed, 7,
        [](const SimulatedMachine& m) { EXPECT_TRUE(IsFifo(m, "work/report.xml")); }},
       // A link at the report path is replaced; the file it named is untouched.
-      {"report path a link to another file", [](SimulatedMachine& m) {
+      {"report path a link to another file",
+       [](SimulatedMachine& m) {
          m.WriteFile("/var/precious", "precious\n", 0600);
          MakeLink(m, "work/report.xml", "/var/precious");
-       }, kReportDone, 3, [&](const SimulatedMachine& m) {
+       },
+       kReportDone, 3,
+       [&](const SimulatedMachine& m) {
          EXPECT_FALSE(std::filesystem::is_symlink(m.HostPath("work/report.xml")));
          reportHolds({W, V})(m);
          EXPECT_EQ(m.ReadFile("/var/precious"), "precious\n");
        }},
       // Files may grow to 1 KiB only (and the signal is ignored, so writes
       // fail): the report cannot be written whole, the earlier one stays.
-      {"report too large to be written", [](SimulatedMachine& m) { m.WriteFile("work/report.xml", "earlier\n"); },
-       kReportFailed, 7, [](const SimulatedMachine& m) {
+      {"report too large to be written",
+       [](SimulatedMachine& m) { m.WriteFile("work/report.xml", "earlier\n"); },
+       kReportFailed,
+       7,
+       [](const SimulatedMachine& m) {
          EXPECT_EQ(m.ReadFile("work/report.xml"), "earlier\n");
          EXPECT_EQ(WorkFiles(m), (std::vector<std::string>{"reference.xml", "report.xml"}));
-       }, {"/d", "report.xml"}, "trap '' XFSZ; ulimit -f 1;"},
+       },
+       {"/d", "report.xml"},
+       "trap '' XFSZ; ulimit -f 1;"},
       // hba.conf that is endless or beyond 1 MiB counts as unreadable.
       {"hba.conf linked to /dev/zero", [](SimulatedMachine& m) { MakeLink(m, "/etc/hba.conf", "/dev/zero"); },
        kNoAdapters, 7, noReport},
-      {"hba.conf beyond 1 MiB", [&](SimulatedMachine& m) {
-         m.WriteFile("/etc/hba.conf", hugeConf + m.ReadFile("/etc/hba.conf"));
-       }, kNoAdapters, 7, noReport},
+      {"hba.conf beyond 1 MiB",
+       [&](SimulatedMachine& m) { m.WriteFile("/etc/hba.conf", hugeConf + m.ReadFile("/etc/hba.conf")); }, kNoAdapters,
+       7, noReport},
       // An endless sysfs file leaves the witness's PCI identity unknown
       // ("N/A"); its subsystem alone still finds its catalogue device.
-      {"sysfs vendor file linked to /dev/zero", [](SimulatedMachine& m) {
+      {"sysfs vendor file linked to /dev/zero",
+       [](SimulatedMachine& m) {
          MakeLink(m, "/sys/devices/pci0000:00/0000:00:03.0/0000:05:00.0/vendor", "/dev/zero");
-       }, kReportDone, 3, [&](const SimulatedMachine& m) {
+       },
+       kReportDone, 3,
+       [&](const SimulatedMachine& m) {
          reportHolds({W, V})(m);
          EXPECT_EQ(ParseProbeOutput(RunEnumerateProbe(m).out).Field(0, "pciIdText"), "N/A");
        }},

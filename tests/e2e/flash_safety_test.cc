@@ -101,8 +101,9 @@ Vendor Emulex() {
             AddEmulexKit(machine);
             machine.WriteFile("work/reference.xml",
                               EmulexCatalogue({{"10df.f100.10df.00f1", "LPx-1000", "201A12", "503A8", "120"}}));
-            SetEmulexQuery(machine, "HBA=LPx-1000, PCI ID=F100, VID=10DF, SSID=F1, SVID=10DF, Firmware=US201A11, "
-                                    "Boot Code=UU503A8\n");
+            SetEmulexQuery(machine,
+                           "HBA=LPx-1000, PCI ID=F100, VID=10DF, SSID=F1, SVID=10DF, Firmware=US201A11, "
+                           "Boot Code=UU503A8\n");
             machine.WriteFile("work/elxflash-work-seconds", std::to_string(workMs / 1000) + "\n");
           },
           kRunStart + kEmulexKitPrepared,

@@ -40,8 +40,7 @@ TEST(QLogicSelfDiscovery, WithoutAMatchingAdapterWritesAnEmptyDeviceList) {
   RunResult run = machine.Run("fchba-qlogic", {"/f", "-d", "/var/report.xml"});
   EXPECT_EQ(run.out, std::string(kRunStart) + kGenerated);
   EXPECT_EQ(run.exit_code, 3);
-  EXPECT_EQ(machine.ReadFile("/var/report.xml"),
-            std::string(kReportHead) + "  <devices/>\n</orva_rom_discovery>\n");
+  EXPECT_EQ(machine.ReadFile("/var/report.xml"), std::string(kReportHead) + "  <devices/>\n</orva_rom_discovery>\n");
 }
 
 TEST(QLogicSelfDiscovery, WithoutAdaptersWritesNoReport) {

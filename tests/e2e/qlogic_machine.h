@@ -38,10 +38,14 @@ inline const QLogicAdapter kUnlistedAdapter = {"qlogic-qx9000-0", "QX9000", "9.9
 inline std::string QLogicCatalogue(const std::string& biosDue = "2.02", const std::string& biosCurrent = "1.90") {
   return "<?xml version=\"1.0\"?>\n<tolvo_fchba_reference>\n  <devices>\n"
          "    <device>\n      <type value=\"Firmware\"/>\n      <device_id value=\"1077.2532.1077.0167\"/>\n"
-         "      <bios value=\"" + biosDue + "\"/>\n      <duration value=\"120\"/>\n    </device>\n"
+         "      <bios value=\"" +
+         biosDue +
+         "\"/>\n      <duration value=\"120\"/>\n    </device>\n"
          "    <device>\n      <type value=\"Boot\"/>\n"
          "      <device_id value=\"1077.2A10.1077.0139 1077.2A10.1077.013A\"/>\n"
-         "      <bios value=\"" + biosCurrent + "\"/>\n      <duration value=\"90\"/>\n    </device>\n"
+         "      <bios value=\"" +
+         biosCurrent +
+         "\"/>\n      <duration value=\"90\"/>\n    </device>\n"
          "  </devices>\n</tolvo_fchba_reference>\n";
 }
 
@@ -88,14 +92,26 @@ inline const char kReportHead[] =
 inline std::string ReportDevice(const std::string& deviceId, const std::string& model, const std::string& offered,
                                 const std::string& active, const std::string& action, const std::string& duration) {
   return "    <device>\n"
-         "      <device_id value=\"" + deviceId + "\"/>\n"
-         "      <product_id value=\"" + model + "\"/>\n"
+         "      <device_id value=\"" +
+         deviceId +
+         "\"/>\n"
+         "      <product_id value=\"" +
+         model +
+         "\"/>\n"
          "      <busnumber value=\"\"/>\n      <funcnumber value=\"\"/>\n"
          "      <fw_item>\n        <type value=\"Boot BIOS ROM\"/>\n        <firmware_id value=\"\"/>\n"
-         "        <version value=\"" + offered + "\"/>\n"
-         "        <active_version value=\"" + active + "\"/>\n"
-         "        <action value=\"" + action + "\"/>\n"
-         "        <duration value=\"" + duration + "\"/>\n"
+         "        <version value=\"" +
+         offered +
+         "\"/>\n"
+         "        <active_version value=\"" +
+         active +
+         "\"/>\n"
+         "        <action value=\"" +
+         action +
+         "\"/>\n"
+         "        <duration value=\"" +
+         duration +
+         "\"/>\n"
          "        <message value=\"\"/>\n        <shared value=\"no\"/>\n      </fw_item>\n    </device>\n";
 }
 

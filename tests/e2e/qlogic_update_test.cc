@@ -85,13 +85,11 @@ TEST_F(QLogicUpdate, EngineExitCodesBecomeTheRunsResult) {
     int result;      // the run's exit code
   };
   const Case kCases[] = {
-      {"exit 0", 0, 1},       {"exit 1", 1, 3},       {"exit 2", 2, 7},       {"exit 3", 3, 7},
-      {"exit 4", 4, 7},       {"exit 5", 5, 7},       {"exit 6", 6, 7},       {"exit 7", 7, 7},
-      {"exit 8", 8, 7},       {"exit 9", 9, 7},       {"exit 10", 10, 7},     {"exit 11", 11, 11},
-      {"exit 12", 12, 12},    {"exit 13", 13, 13},    {"exit 14", 14, 7},     {"exit 15", 15, 15},
-      {"exit 16", 16, 7},     {"exit 17", 17, 7},     {"exit 18", 18, 18},    {"exit 127", 127, 127},
-      {"exit 255", 255, 255},
-      {"signal 9", 137, 137},  // killed: passed on, never read as a completed flash
+      {"exit 0", 0, 1},       {"exit 1", 1, 3},       {"exit 2", 2, 7},    {"exit 3", 3, 7},    {"exit 4", 4, 7},
+      {"exit 5", 5, 7},       {"exit 6", 6, 7},       {"exit 7", 7, 7},    {"exit 8", 8, 7},    {"exit 9", 9, 7},
+      {"exit 10", 10, 7},     {"exit 11", 11, 11},    {"exit 12", 12, 12}, {"exit 13", 13, 13}, {"exit 14", 14, 7},
+      {"exit 15", 15, 15},    {"exit 16", 16, 7},     {"exit 17", 17, 7},  {"exit 18", 18, 18}, {"exit 127", 127, 127},
+      {"exit 255", 255, 255}, {"signal 9", 137, 137},  // killed: passed on, never read as a completed flash
       {"signal 2", 130, 130},
   };
   for (const Case& c : kCases) {

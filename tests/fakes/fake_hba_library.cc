@@ -34,7 +34,7 @@ struct FakeAdapter {
   std::string name;
   HBA_WWN nodeWwn = {};
   bool hasExtendedNodeWwn = false;
-  HBA_WWN extendedNodeWwn = {};  // what the extended record reports, when it differs
+  HBA_WWN extendedNodeWwn = {};              // what the extended record reports, when it differs
   std::map<std::string, std::string> texts;  // attribute texts by key
   HBA_UINT32 vendorSpecificId = 0;
   long numberOfPorts = -1;  // -1: as many as port lines
@@ -42,8 +42,8 @@ struct FakeAdapter {
   HBA_UINT32 subsystem = 0;
   unsigned domain = 0, bus = 0, function = 0;
   HBA_HANDLE handle = 0;
-  std::map<std::string, long> failures;                  // entry point -> status
-  std::set<std::pair<std::string, long>> portFailures;   // entry point, port index
+  std::map<std::string, long> failures;                 // entry point -> status
+  std::set<std::pair<std::string, long>> portFailures;  // entry point, port index
   bool nameUnterminated = false;
   bool attributesUnterminated = false;
   std::vector<HBA_INT64> statistics;
@@ -51,7 +51,7 @@ struct FakeAdapter {
 
 struct FakeConfig {
   HBA_UINT32 version = 1;
-  std::optional<long> count;       // unset: the number of adapters
+  std::optional<long> count;  // unset: the number of adapters
   std::optional<long> zrkfcCount;
   std::map<std::string, long> failures;
   std::set<std::string> omitted;
@@ -89,8 +89,8 @@ long Number(const std::string& text, long fallback) {
 FakeConfig ParseConfigFile() {
   FakeConfig config;
   const char* directory = std::getenv("FCHBA_FAKE_HBA_DIR");
-  std::string path = std::string(directory != nullptr ? directory : "/etc/fchba-fake") + "/" + LibraryFileName() +
-                     ".conf";
+  std::string path =
+      std::string(directory != nullptr ? directory : "/etc/fchba-fake") + "/" + LibraryFileName() + ".conf";
   std::ifstream file(path);
   std::string line;
   FakeAdapter* adapter = nullptr;
@@ -115,8 +115,7 @@ FakeConfig ParseConfigFile() {
     else if (key == "exit") {
       config.misbehaviours[a] = key;
       config.exitCodes[a] = static_cast<int>(Number(b, 0));
-    }
-    else if (key == "adapter") {
+    } else if (key == "adapter") {
       config.adapters.emplace_back();
       adapter = &config.adapters.back();
       adapter->name = rest;
@@ -274,8 +273,7 @@ void FillAttributes(const FakeAdapter& adapter, HBA_ADAPTERATTRIBUTES* attribute
            open);
   FillText(attributes->HardwareVersion, sizeof attributes->HardwareVersion, text("hardware-version", "HW1"), open);
   FillText(attributes->DriverVersion, sizeof attributes->DriverVersion, text("driver-version", "1.0.0"), open);
-  FillText(attributes->OptionROMVersion, sizeof attributes->OptionROMVersion, text("option-rom-version", "1.00"),
-           open);
+  FillText(attributes->OptionROMVersion, sizeof attributes->OptionROMVersion, text("option-rom-version", "1.00"), open);
   FillText(attributes->FirmwareVersion, sizeof attributes->FirmwareVersion, text("firmware-version", "1.0.0"), open);
   attributes->VendorSpecificID = adapter.vendorSpecificId;
   attributes->NumberOfPorts = static_cast<HBA_UINT32>(
@@ -311,7 +309,9 @@ HBA_UINT32 GetNumberOfAdapters() {
   return static_cast<HBA_UINT32>(AdapterCount(config, config.count));
 }
 
-HBA_STATUS GetAdapterName(HBA_UINT32 index, char* name) { return WriteName(ReadConfig(), index, name, "GetAdapterName"); }
+HBA_STATUS GetAdapterName(HBA_UINT32 index, char* name) {
+  return WriteName(ReadConfig(), index, name, "GetAdapterName");
+}
 
 HBA_HANDLE OpenAdapter(char* name) { return Open(ReadConfig(), name, "OpenAdapter"); }
 
@@ -396,8 +396,7 @@ HBA_STATUS GetEventBuffer(HBA_HANDLE h, HBA_EVENTINFO*, HBA_UINT32*) { return Ot
 HBA_STATUS SetRNIDMgmtInfo(HBA_HANDLE h, HBA_MGMTINFO*) { return Other("SetRNIDMgmtInfo", h); }
 HBA_STATUS GetRNIDMgmtInfo(HBA_HANDLE h, HBA_MGMTINFO*) { return Other("GetRNIDMgmtInfo", h); }
 HBA_STATUS SendRNID(HBA_HANDLE h, HBA_WWN, HBA_WWNTYPE, void*, HBA_UINT32*) { return Other("SendRNID", h); }
-HBA_STATUS ScsiInquiry(HBA_HANDLE h, HBA_WWN, HBA_UINT64, HBA_UINT8, HBA_UINT32, void*, HBA_UINT32, void*,
-                       HBA_UINT32) {
+HBA_STATUS ScsiInquiry(HBA_HANDLE h, HBA_WWN, HBA_UINT64, HBA_UINT8, HBA_UINT32, void*, HBA_UINT32, void*, HBA_UINT32) {
   return Other("ScsiInquiry", h);
 }
 HBA_STATUS ReportLUNs(HBA_HANDLE h, HBA_WWN, void*, HBA_UINT32, void*, HBA_UINT32) { return Other("ReportLUNs", h); }
@@ -440,14 +439,30 @@ FAKE_EXPORT HBA_STATUS HBA_RegisterLibrary(HBA_ENTRYPOINTS* table) {
                          ScsiInquiry,
                          ReportLUNs,
                          ReadCapacity};
-  static const char* const kHandlerNames[24] = {
-      "GetVersionHandler", "LoadLibraryHandler", "FreeLibraryHandler", "GetNumberOfAdaptersHandler",
-      "GetAdapterNameHandler", "OpenAdapterHandler", "CloseAdapterHandler", "GetAdapterAttributesHandler",
-      "GetAdapterPortAttributesHandler", "GetPortStatisticsHandler", "GetDiscoveredPortAttributesHandler",
-      "GetPortAttributesByWWNHandler", "SendCTPassThruHandler", "RefreshInformationHandler",
-      "ResetStatisticsHandler", "GetFcpTargetMappingHandler", "GetFcpPersistentBindingHandler",
-      "GetEventBufferHandler", "SetRNIDMgmtInfoHandler", "GetRNIDMgmtInfoHandler", "SendRNIDHandler",
-      "ScsiInquiryHandler", "ReportLUNsHandler", "ReadCapacityHandler"};
+  static const char* const kHandlerNames[24] = {"GetVersionHandler",
+                                                "LoadLibraryHandler",
+                                                "FreeLibraryHandler",
+                                                "GetNumberOfAdaptersHandler",
+                                                "GetAdapterNameHandler",
+                                                "OpenAdapterHandler",
+                                                "CloseAdapterHandler",
+                                                "GetAdapterAttributesHandler",
+                                                "GetAdapterPortAttributesHandler",
+                                                "GetPortStatisticsHandler",
+                                                "GetDiscoveredPortAttributesHandler",
+                                                "GetPortAttributesByWWNHandler",
+                                                "SendCTPassThruHandler",
+                                                "RefreshInformationHandler",
+                                                "ResetStatisticsHandler",
+                                                "GetFcpTargetMappingHandler",
+                                                "GetFcpPersistentBindingHandler",
+                                                "GetEventBufferHandler",
+                                                "SetRNIDMgmtInfoHandler",
+                                                "GetRNIDMgmtInfoHandler",
+                                                "SendRNIDHandler",
+                                                "ScsiInquiryHandler",
+                                                "ReportLUNsHandler",
+                                                "ReadCapacityHandler"};
   void** slots = reinterpret_cast<void**>(&all);
   for (int i = 0; i < 24; ++i) {
     if (config.omitted.count(kHandlerNames[i])) slots[i] = nullptr;

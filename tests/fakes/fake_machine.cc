@@ -28,8 +28,7 @@ std::string FakeHbaConfig(const FakeHbaLibrary& library) {
     config << "driver-version " << adapter.driverVersion << "\n";
     config << "hardware-version " << adapter.hardwareVersion << "\n";
     std::snprintf(numbers, sizeof numbers, "vendor-specific-id 0x%x\nsubsystem 0x%x\npci %x %x %x\n",
-                  adapter.vendorSpecificId, adapter.subsystem, adapter.pciDomain, adapter.pciBus,
-                  adapter.pciFunction);
+                  adapter.vendorSpecificId, adapter.subsystem, adapter.pciDomain, adapter.pciBus, adapter.pciFunction);
     config << numbers;
     for (const std::string& line : adapter.extraLines) config << line << "\n";
   }

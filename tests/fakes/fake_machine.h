@@ -33,8 +33,8 @@ struct FakeHbaLibrary {
                                            // (/lib/... lands in /usr/lib/..., as on merged-/usr hosts)
   std::string confName = "fakehba";        // first word of its /etc/hba.conf line
   std::vector<FakeHbaAdapter> adapters;
-  std::vector<std::string> extraLines;     // library-wide lines, e.g. "fail LoadLibrary"
-  bool listInHbaConf = true;               // false: installed for a direct load only
+  std::vector<std::string> extraLines;  // library-wide lines, e.g. "fail LoadLibrary"
+  bool listInHbaConf = true;            // false: installed for a direct load only
 };
 
 // The fake library's configuration text for `library`.
@@ -45,7 +45,7 @@ std::string FakeHbaConfig(const FakeHbaLibrary& library);
 void AddFakeHbaLibrary(SimulatedMachine& machine, const FakeHbaLibrary& library);
 
 struct SysfsPciDevice {
-  std::string address;        // "0000:05:00.1"
+  std::string address;                                 // "0000:05:00.1"
   std::string parentPath = "/sys/devices/pci0000:00";  // the device folder goes below this
   uint16_t vendor = 0, device = 0;
   uint16_t subsystemVendor = 0, subsystemDevice = 0;

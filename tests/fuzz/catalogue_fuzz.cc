@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!catalogue.Load(path)) return 0;
   size_t total = catalogue.discoveryAppPath.size() + catalogue.installerAppPath.size();
   for (const ReferenceDevice& device : catalogue.devices) {
-    for (const std::wstring* field : {&device.type, &device.device_id, &device.model, &device.firmware,
-                                      &device.bios, &device.boot, &device.duration}) {
+    for (const std::wstring* field : {&device.type, &device.device_id, &device.model, &device.firmware, &device.bios,
+                                      &device.boot, &device.duration}) {
       total += field->size();
     }
   }

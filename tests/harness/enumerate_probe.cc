@@ -14,10 +14,14 @@ int main() {
     const struct {
       const char* name;
       const char* text;
-    } fields[] = {{"nodeWwnText", record.nodeWwnText},         {"portWwnText", record.portWwnText},
-                  {"pciIdText", record.pciIdText},             {"subsystemIdText", record.subsystemIdText},
-                  {"driverVersion", record.driverVersion},     {"firmwareVersion", record.firmwareVersion},
-                  {"optionRomVersion", record.optionRomVersion}, {"model", record.model},
+    } fields[] = {{"nodeWwnText", record.nodeWwnText},
+                  {"portWwnText", record.portWwnText},
+                  {"pciIdText", record.pciIdText},
+                  {"subsystemIdText", record.subsystemIdText},
+                  {"driverVersion", record.driverVersion},
+                  {"firmwareVersion", record.firmwareVersion},
+                  {"optionRomVersion", record.optionRomVersion},
+                  {"model", record.model},
                   {"hardwareVersion", record.hardwareVersion}};
     for (const auto& field : fields) std::printf("record %zu %s=%s\n", i, field.name, field.text);
   }

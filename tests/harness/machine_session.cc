@@ -68,9 +68,9 @@ MachineSession::MachineSession(const SimulatedMachine& machine) : machine_(machi
   int devnull = OpenOrThrow("/dev/null", O_WRONLY);
   // It says "ready" once the mounts are in place, then lives until its
   // input closes.
-  holder_ = Spawn({SourcePath("tests/harness/fchba-sim"), machine.root(), "--", "sh", "-c",
-                   "echo ready; exec cat >/dev/null"},
-                  input[0], ready[1], devnull);
+  holder_ = Spawn(
+      {SourcePath("tests/harness/fchba-sim"), machine.root(), "--", "sh", "-c", "echo ready; exec cat >/dev/null"},
+      input[0], ready[1], devnull);
   close(input[0]);
   close(ready[1]);
   close(devnull);

@@ -21,8 +21,7 @@ namespace {
 // Machine paths map onto the machine's folders.
 std::string LayerFor(const std::string& machine_path, std::string* rest) {
   static const std::pair<const char*, const char*> kLayers[] = {
-      {"/etc/", "etc/"}, {"/usr/lib/", "usr-lib/"}, {"/var/", "var/"}, {"/sys/", "sys/"},
-      {"work/", "work/"}};
+      {"/etc/", "etc/"}, {"/usr/lib/", "usr-lib/"}, {"/var/", "var/"}, {"/sys/", "sys/"}, {"work/", "work/"}};
   for (const auto& [prefix, layer] : kLayers) {
     std::string p = prefix;
     if (machine_path.compare(0, p.size(), p) == 0) {
@@ -83,9 +82,7 @@ void SimulatedMachine::MakeDirectory(const std::string& machine_path, int mode) 
   chmod(path.c_str(), static_cast<mode_t>(mode));
 }
 
-bool SimulatedMachine::Exists(const std::string& machine_path) const {
-  return fs::exists(HostPath(machine_path));
-}
+bool SimulatedMachine::Exists(const std::string& machine_path) const { return fs::exists(HostPath(machine_path)); }
 
 std::string SimulatedMachine::ReadFile(const std::string& machine_path) const {
   std::ifstream in(HostPath(machine_path), std::ios::binary);

@@ -10,8 +10,8 @@
 namespace fchba::testing {
 
 struct RunResult {
-  std::string out;   // standard output
-  std::string err;   // standard error
+  std::string out;     // standard output
+  std::string err;     // standard error
   int exit_code = -1;  // exit status, or 128 + signal
 };
 
@@ -53,8 +53,8 @@ class SimulatedMachine {
 std::vector<std::string> ProgramWords(const std::string& program, const std::vector<std::string>& args);
 
 // Paths of built artefacts, for tests to copy into machines.
-std::string BinaryPath(const std::string& name);    // build/bin/<name>
+std::string BinaryPath(const std::string& name);            // build/bin/<name>
 std::string FakeLibraryPath(const std::string& file_name);  // build/lib/<file_name>
-std::string SourcePath(const std::string& relative);  // repository file
+std::string SourcePath(const std::string& relative);        // repository file
 
 }  // namespace fchba::testing

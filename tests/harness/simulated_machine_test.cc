@@ -20,9 +20,10 @@ TEST(SimulatedMachine, WritesLandInTheMachineAndNeverOnTheHost) {
   ASSERT_FALSE(HostHas("/etc/fchba-harness-probe"));
   SimulatedMachine machine;
   machine.WriteFile("/sys/bus/pci/devices/0000:05:00.1/vendor", "0x1077\n");
-  RunResult run = machine.Run("/bin/sh", {"-c",
-      "echo probe > /etc/fchba-harness-probe; mkdir -p /var/zrk; echo line >> /var/zrk/Component.log;"
-      "touch /usr/lib/fchba-harness-probe; cat /sys/bus/pci/devices/0000:05:00.1/vendor; pwd >&2; exit 4"});
+  RunResult run = machine.Run(
+      "/bin/sh", {"-c",
+                  "echo probe > /etc/fchba-harness-probe; mkdir -p /var/zrk; echo line >> /var/zrk/Component.log;"
+                  "touch /usr/lib/fchba-harness-probe; cat /sys/bus/pci/devices/0000:05:00.1/vendor; pwd >&2; exit 4"});
   EXPECT_EQ(run.exit_code, 4);
   EXPECT_EQ(run.out, "0x1077\n");
   EXPECT_EQ(run.err, machine.root() + "/work\n");

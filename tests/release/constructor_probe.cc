@@ -1,13 +1,13 @@
 // Built the portable way and run under an older C library by the release
 // tests: what the start-up wrapper and the C++ runtime stand-ins must keep
 // working. Prints one line per check; the tests compare them whole.
+#include <sys/stat.h>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
 #include <random>
 #include <stdexcept>
 #include <string>
-#include <sys/stat.h>
 
 namespace {
 

@@ -30,7 +30,8 @@ std::string EngineScript(int code) {
          "stat -c %a . >/var/engine.folder-mode\n"
          "ls -A | tr '\\n' ' ' >/var/engine.files\n"
          "echo 'engine: flashing'\n"
-         "exit " + std::to_string(code) + "\n";
+         "exit " +
+         std::to_string(code) + "\n";
 }
 
 const char kEmulexDue[] =
@@ -52,14 +53,18 @@ std::vector<Vendor> Vendors() {
       "    <device><type value=\"Firmware\"/><device_id value=\"1def.0017.1def.001A\"/>"
       "<bios value=\"3.2.0.0\"/><duration value=\"300\"/></device>\n  </devices>\n</tolvo_fchba_reference>\n";
   return {
-      {"qlogic", [](SimulatedMachine& m) { AddQLogicAdapters(m, {kDueAdapter, kCurrentAdapter}); },
+      {"qlogic",
+       [](SimulatedMachine& m) {
+         AddQLogicAdapters(m, {kDueAdapter, kCurrentAdapter});
+       },
        QLogicCatalogue(),
-       [](int code) { return std::vector<std::pair<std::string, std::string>>{{"orvaqlafwupdate", EngineScript(code)}}; }},
-      {"brocade", [brocadeDue](SimulatedMachine& m) { AddAdapters(m, "bfahbaapi.so", {brocadeDue}); },
-       brocadeCatalogue,
+       [](int code) {
+         return std::vector<std::pair<std::string, std::string>>{{"orvaqlafwupdate", EngineScript(code)}};
+       }},
+      {"brocade", [brocadeDue](SimulatedMachine& m) { AddAdapters(m, "bfahbaapi.so", {brocadeDue}); }, brocadeCatalogue,
        [](int code) {
          return std::vector<std::pair<std::string, std::string>>{{"bcu", EngineScript(code)},
-                                                                  {"bfa_boot_fw", "a boot image\n"}};
+                                                                 {"bfa_boot_fw", "a boot image\n"}};
        }},
       {"emulex", [](SimulatedMachine&) {},
        EmulexCatalogue({{"10df.f100.10df.00f1", "LPx-1000", "201A12", "503A8", "120"}}),
@@ -211,8 +216,8 @@ TEST_F(Package, UpdateRunsPassTheComponentsExitCodeOn) {
     int engineCode;
     int exitCode;
   };
-  const Case kCases[] = {{"qlogic", 0, 1},  {"qlogic", 1, 3},  {"qlogic", 12, 12}, {"brocade", 0, 1},
-                         {"brocade", 1, 7}, {"emulex", 0, 1},  {"emulex", 1, 3},   {"emulex", 12, 12}};
+  const Case kCases[] = {{"qlogic", 0, 1},  {"qlogic", 1, 3}, {"qlogic", 12, 12}, {"brocade", 0, 1},
+                         {"brocade", 1, 7}, {"emulex", 0, 1}, {"emulex", 1, 3},   {"emulex", 12, 12}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.vendor) + " engine " + std::to_string(c.engineCode));
     for (const Vendor& vendor : Vendors()) {
@@ -233,9 +238,9 @@ TEST_F(Package, UpdateRunsPassTheComponentsExitCodeOn) {
       EXPECT_EQ(fs::path(folder).parent_path(), fs::path(machine.HostPath("work/tmp")));
       EXPECT_FALSE(fs::exists(folder));
       EXPECT_EQ(machine.ReadFile("/var/engine.folder-mode"), "700\n");
-      EXPECT_EQ(machine.ReadFile("/var/engine.files"),
-                vendor.name == "qlogic" ? "fchba-qlogic orvaqlafwupdate reference.xml "
-                                        : "bcu bfa_boot_fw fchba-brocade reference.xml ");
+      EXPECT_EQ(machine.ReadFile("/var/engine.files"), vendor.name == "qlogic"
+                                                           ? "fchba-qlogic orvaqlafwupdate reference.xml "
+                                                           : "bcu bfa_boot_fw fchba-brocade reference.xml ");
     }
   }
 }

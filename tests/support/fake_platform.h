@@ -19,15 +19,11 @@ class FakePlatform : public Platform {
   };
 
   // Scripting.
-  void SetShellStatus(const std::string& command, int wait_status) {
-    shell_status_[command] = wait_status;
-  }
+  void SetShellStatus(const std::string& command, int wait_status) { shell_status_[command] = wait_status; }
   // A command run in its own session works this many seconds: everySecond
   // is called with 1 to seconds (default none).
   void SetSessionSeconds(const std::string& command, int seconds) { session_seconds_[command] = seconds; }
-  void SetCaptureOutput(const std::string& command, const std::string& output) {
-    capture_output_[command] = output;
-  }
+  void SetCaptureOutput(const std::string& command, const std::string& output) { capture_output_[command] = output; }
   void SetCaptureFails(const std::string& command) { capture_fails_.push_back(command); }
   void SetCaptureStatus(const std::string& command, int wait_status) { capture_status_[command] = wait_status; }
   void AddPath(const std::string& path) { paths_[path] = true; }
@@ -42,9 +38,7 @@ class FakePlatform : public Platform {
   // A library served from in-process symbols.
   void AddLibrary(const std::string& path, FakeLibrary library) { libraries_[path] = std::move(library); }
   // A library opened with the real dlopen() from another location.
-  void RedirectLibrary(const std::string& path, const std::string& real_path) {
-    redirects_[path] = real_path;
-  }
+  void RedirectLibrary(const std::string& path, const std::string& real_path) { redirects_[path] = real_path; }
 
   // What happened.
   const std::vector<std::string>& shell_commands() const { return shell_commands_; }

@@ -9,6 +9,8 @@
 #pragma once
 
 #if defined(__x86_64__) && defined(__linux__)
+// The version names are not C++ tokens: the formatter leaves them alone.
+// clang-format off
 #define FCHBA_GLIBC_FLOOR(function, version) __asm__(".symver " #function "," #function "@" #version)
 
 FCHBA_GLIBC_FLOOR(dlopen, GLIBC_2.2.5);
@@ -36,4 +38,5 @@ FCHBA_GLIBC_FLOOR(pthread_rwlock_wrlock, GLIBC_2.2.5);
 FCHBA_GLIBC_FLOOR(pthread_rwlock_unlock, GLIBC_2.2.5);
 
 #undef FCHBA_GLIBC_FLOOR
+// clang-format on
 #endif

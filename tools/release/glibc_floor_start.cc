@@ -17,7 +17,7 @@ extern "C" {
 int fchba_old_libc_start_main(MainFunction, int, char**, InitFunction, void (*)(), void (*)(), void*);
 __asm__(".symver fchba_old_libc_start_main,__libc_start_main@GLIBC_2.2.5");
 
-void _init();  // the executable's .init section (crti.o)
+void _init();                                           // the executable's .init section (crti.o)
 extern InitFunction __init_array_start[] FCHBA_HIDDEN;  // set by the linker
 extern InitFunction __init_array_end[] FCHBA_HIDDEN;
 }
@@ -32,7 +32,7 @@ void RunConstructors(int argc, char** argv, char** envp) {
 
 }  // namespace
 
-extern "C" FCHBA_HIDDEN int __wrap___libc_start_main(MainFunction main, int argc, char** argv, InitFunction,
-                                                     void (*)(), void (*rtld_fini)(), void* stack_end) {
+extern "C" FCHBA_HIDDEN int __wrap___libc_start_main(MainFunction main, int argc, char** argv, InitFunction, void (*)(),
+                                                     void (*rtld_fini)(), void* stack_end) {
   return fchba_old_libc_start_main(main, argc, argv, RunConstructors, nullptr, rtld_fini, stack_end);
 }
