@@ -1,15 +1,16 @@
-// Every member of CBaseCmp. Where the work is a concept of its own the
-// member is a thin call into it: the command line (command_line.h), the run
-// sequence (run_sequence.h), OS detection (os_detection.h), catalogue
-// matching (catalogue_match.h), the report (report_writer.h) and versions
-// (versions.h).
+// Every member of CBaseCmp, the run itself among them (Run). Where the work
+// is a concept of its own the member is a thin call into it: the command
+// line (command_line.h), OS detection (os_detection.h), catalogue matching
+// (catalogue_match.h), the report (report_writer.h), versions (versions.h),
+// the flash lock and the signal shield (flash_lock.h, flash_signals.h).
 #include "driver/base_component.h"
 
 #include "driver/catalogue_match.h"
 #include "driver/command_line.h"
+#include "driver/flash_lock.h"
+#include "driver/flash_signals.h"
 #include "driver/os_detection.h"
 #include "driver/report_writer.h"
-#include "driver/run_sequence.h"
 #include "driver/text.h"
 #include "driver/versions.h"
 
@@ -61,7 +62,60 @@ int CBaseCmp::ParseCommandLine(int argc, const char* const argv[]) {
 
 void CBaseCmp::PrintUsage() { PrintUsageText(); }
 
-int CBaseCmp::Run() { return RunSequence(*this); }
+// The run: catalogue, operating system, discovery, then either the
+// self-discovery report or the flash, with the progress lines of the log.
+int CBaseCmp::Run() {
+  log.Write("---------------------------------------------------\n").Write("Loading references...");
+  if (!catalogue.Load()) {
+    log.Write("FAILED!\n");
+    return kResultFailed;
+  }
+  log.Write("done.\n").Write("Performing discovery...\n");
+
+  DetectOperatingSystem();  // informational only
+
+  if (!Discover()) return kResultFailed;  // Discover has said why
+
+  if (selfDiscovery) {
+    log.Write("Generating self-discovery XML...");
+    // An unsaved report is a failure: the update manager would otherwise
+    // look for a file that is not there.
+    if (!WriteDiscoveryXml()) {
+      log.Write("FAILED!\n");
+      return kResultFailed;
+    }
+    log.Write("done.\n");
+    return kResultNothingDone;
+  }
+
+  if (SummarizeActions() != kSummaryUpgrade && !force) {
+    log.Write("NOTICE : No operation was done.\n");
+    return kResultNothingDone;
+  }
+  if (!HasDevices()) {
+    log.Write("ERROR! : No supported hardware was found.\n");
+    return kResultNothingDone;
+  }
+
+  // From here until its outcome is logged, nothing may cut the flash short
+  // (the engine runs in a session of its own), and no other run may flash
+  // the same adapters meanwhile.
+  StopSignalShield shield;
+  FlashLock lock;
+  const std::string lockPath = FlashLockPathFor(log.path);
+  switch (lock.Acquire(lockPath)) {
+    case FlashLock::Outcome::kBusy: log.Write("ERROR! : Another flash is in progress.\n"); return kResultFailed;
+    case FlashLock::Outcome::kUnavailable:
+      // Without the lock, one flash at a time cannot be promised.
+      log.Write("ERROR! : Unable to lock " + lockPath + ".\n");
+      return kResultFailed;
+    case FlashLock::Outcome::kHeld: break;
+  }
+  log.Write("Performing flash -- DO NOT INTERRUPT!\n");
+  int result = Flash();
+  log.Write("Flash complete [").Write(result).Write("]\n");
+  return result;
+}
 
 int CBaseCmp::DetectOperatingSystem() {
   ClassifyOperatingSystem(&report.osTag);

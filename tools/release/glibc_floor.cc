@@ -21,6 +21,8 @@
 
 // The old versions, under names of their own so that neither the forced
 // header nor --wrap can redirect them again.
+// The version names are not C++ tokens: the formatter leaves them alone.
+// clang-format off
 #define FCHBA_OLD(name, function, version) __asm__(".symver " #name "," #function "@" #version)
 extern "C" {
 int fchba_old_xstat(int, const char*, struct stat*);
@@ -36,18 +38,19 @@ int fchba_old_pthread_rwlock_wrlock(pthread_rwlock_t*);
 int fchba_old_pthread_rwlock_unlock(pthread_rwlock_t*);
 int fchba_old_dladdr1(const void*, Dl_info*, void**, int);
 }
-FCHBA_OLD(fchba_old_xstat, __xstat, GLIBC_2 .2.5);
-FCHBA_OLD(fchba_old_lxstat, __lxstat, GLIBC_2 .2.5);
-FCHBA_OLD(fchba_old_fxstat, __fxstat, GLIBC_2 .2.5);
-FCHBA_OLD(fchba_old_pthread_key_create, __pthread_key_create, GLIBC_2 .2.5);
-FCHBA_OLD(fchba_old_pthread_key_delete, pthread_key_delete, GLIBC_2 .2.5);
-FCHBA_OLD(fchba_old_pthread_getspecific, pthread_getspecific, GLIBC_2 .2.5);
-FCHBA_OLD(fchba_old_pthread_setspecific, pthread_setspecific, GLIBC_2 .2.5);
-FCHBA_OLD(fchba_old_pthread_once, pthread_once, GLIBC_2 .2.5);
-FCHBA_OLD(fchba_old_pthread_rwlock_rdlock, pthread_rwlock_rdlock, GLIBC_2 .2.5);
-FCHBA_OLD(fchba_old_pthread_rwlock_wrlock, pthread_rwlock_wrlock, GLIBC_2 .2.5);
-FCHBA_OLD(fchba_old_pthread_rwlock_unlock, pthread_rwlock_unlock, GLIBC_2 .2.5);
-FCHBA_OLD(fchba_old_dladdr1, dladdr1, GLIBC_2 .3.3);
+FCHBA_OLD(fchba_old_xstat, __xstat, GLIBC_2.2.5);
+FCHBA_OLD(fchba_old_lxstat, __lxstat, GLIBC_2.2.5);
+FCHBA_OLD(fchba_old_fxstat, __fxstat, GLIBC_2.2.5);
+FCHBA_OLD(fchba_old_pthread_key_create, __pthread_key_create, GLIBC_2.2.5);
+FCHBA_OLD(fchba_old_pthread_key_delete, pthread_key_delete, GLIBC_2.2.5);
+FCHBA_OLD(fchba_old_pthread_getspecific, pthread_getspecific, GLIBC_2.2.5);
+FCHBA_OLD(fchba_old_pthread_setspecific, pthread_setspecific, GLIBC_2.2.5);
+FCHBA_OLD(fchba_old_pthread_once, pthread_once, GLIBC_2.2.5);
+FCHBA_OLD(fchba_old_pthread_rwlock_rdlock, pthread_rwlock_rdlock, GLIBC_2.2.5);
+FCHBA_OLD(fchba_old_pthread_rwlock_wrlock, pthread_rwlock_wrlock, GLIBC_2.2.5);
+FCHBA_OLD(fchba_old_pthread_rwlock_unlock, pthread_rwlock_unlock, GLIBC_2.2.5);
+FCHBA_OLD(fchba_old_dladdr1, dladdr1, GLIBC_2.3.3);
+// clang-format on
 
 namespace {
 

@@ -79,9 +79,9 @@ std::string Flashed(int result) {
 }
 const std::string kNotice = Loaded("NOTICE : No operation was done.\n");
 
-class RunSequence : public ::testing::TestWithParam<RunCase> {};
+class ComponentRun : public ::testing::TestWithParam<RunCase> {};
 
-TEST_P(RunSequence, EndsWithTheExpectedLinesAndExitCode) {
+TEST_P(ComponentRun, EndsWithTheExpectedLinesAndExitCode) {
   const RunCase& c = GetParam();
   ScratchFolder folder;
   folder.Enter();
@@ -117,7 +117,7 @@ TEST_P(RunSequence, EndsWithTheExpectedLinesAndExitCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Outcomes, RunSequence,
+    Outcomes, ComponentRun,
     ::testing::Values(
         RunCase{"MissingCatalogue",
                 Catalogue::kMissing,
