@@ -320,10 +320,12 @@ ssh_args = {ssh_args}
 
     def playbook(self, *arguments, timeout=PLAYBOOK_TIMEOUT, cwd=None, callback=None):
         """ansible-playbook with the fleet's configuration and inventory, run
-        from the fleet's folder; `callback` picks Ansible's output format."""
+        from the fleet's folder; `callback` picks Ansible's output format,
+        among them the tests' own `fleet_results` (callback_plugins/)."""
         env = self.environment()
         if callback:
             env["ANSIBLE_STDOUT_CALLBACK"] = callback
+            env["ANSIBLE_CALLBACK_PLUGINS"] = str(HERE / "callback_plugins")
         command = ["ansible-playbook", "-i", str(self.inventory), *map(str, arguments)]
         return subprocess.run(command, env=env, cwd=cwd or self.folder, timeout=timeout,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)

@@ -37,9 +37,10 @@ def read_report(fleet):
 
 
 def run_playbook(fleet, name, package, *options):
-    """Runs fchba.fleet.NAME with Ansible's json output; returns the exit code
-    and the parsed output (per-task results and per-host stats)."""
-    result = fleet.playbook(f"fchba.fleet.{name}", "-e", f"fchba_package={package}", *options, callback="json")
+    """Runs fchba.fleet.NAME with the tests' own JSON output; returns the exit
+    code and the parsed output (per-task results and per-host stats)."""
+    result = fleet.playbook(f"fchba.fleet.{name}", "-e", f"fchba_package={package}", *options,
+                            callback="fleet_results")
     try:
         output = json.loads(result.stdout)
     except json.JSONDecodeError:
