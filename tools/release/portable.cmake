@@ -1,8 +1,8 @@
 # Portable build (-DFCHBA_PORTABLE=ON): executables that start on glibc 2.17
 # and later and carry their own C++ runtime. Every source is compiled with
 # glibc_floor.h forced in (the C library functions it calls bound to their
-# oldest versions); every executable named fchba-* (what ships, and what the
-# tests run in its place) and every loadable module (the fake vendor
+# oldest versions); every target that asks for it with fchba_portable()
+# (what ships, what the tests run in its place, and the fake vendor
 # libraries such an executable loads) links libstdc++ and libgcc statically,
 # keeps their symbols to itself, and takes its stand-ins for the C library
 # symbols the static runtime references at newer versions from
@@ -24,8 +24,13 @@ if(FCHBA_PORTABLE)
   add_library(fchba_glibc_floor_start OBJECT ${CMAKE_CURRENT_LIST_DIR}/glibc_floor_start.cc)
 endif()
 
-# Links one target the portable way.
-function(fchba_link_portable target)
+# Asked for by every executable that ships or stands in for one, and every
+# library such an executable loads: in a portable build, TARGET is linked
+# the portable way; in any other build this does nothing.
+function(fchba_portable target)
+  if(NOT FCHBA_PORTABLE)
+    return()
+  endif()
   get_target_property(type ${target} TYPE)
   list(TRANSFORM FCHBA_GLIBC_WRAPPED PREPEND "-Wl,--wrap=" OUTPUT_VARIABLE wraps)
   target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL ${wraps})
@@ -42,25 +47,4 @@ function(fchba_link_portable target)
     # allocates with one C++ runtime and frees with another.
     target_link_options(${target} PRIVATE -Wl,-Bsymbolic)
   endif()
-endfunction()
-
-# Called once every folder is added: links every fchba-* executable and
-# every loadable module of the build the portable way.
-function(fchba_link_all_portable)
-  if(NOT FCHBA_PORTABLE)
-    return()
-  endif()
-  set(folders ${CMAKE_SOURCE_DIR})
-  while(folders)
-    list(POP_FRONT folders folder)
-    get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
-    list(APPEND folders ${subfolders})
-    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
-    foreach(target ${targets})
-      get_target_property(type ${target} TYPE)
-      if((type STREQUAL "EXECUTABLE" AND target MATCHES "^fchba-") OR type STREQUAL "MODULE_LIBRARY")
-        fchba_link_portable(${target})
-      endif()
-    endforeach()
-  endwhile()
 endfunction()
