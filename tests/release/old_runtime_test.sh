@@ -14,8 +14,9 @@ fail() {
 }
 
 # The loader and C library really are glibc 2.31's (the C library prints
-# its version when run).
-version=$($loader "$(dirname "${loader%% *}")/libc.so.6" | head -n 1)
+# its version when run; read whole, its first line kept).
+version=$($loader "$(dirname "${loader%% *}")/libc.so.6")
+version=${version%%$'\n'*}
 [[ $version == *"2.31"* ]] || fail "not Debian 11's loader: $version"
 
 expected=$'constructors run: 1\ngreeting: constructed string\nexception: thrown and caught\ncall_once: 1\nstat of itself: 1\nrandom bytes: 11'

@@ -9,11 +9,23 @@
 #   - an executable exports no symbol of the C++ runtime it carries, which
 #     the C++ code that libxml2 or a vendor library loads would otherwise
 #     bind to.
+# With --shipped, each FILE is also checked as it ships: stripped of its
+# debug information, with a debug link (.gnu_debuglink) to FILE.debug, a
+# file beside it that holds that debug information.
 # Prints one line per file (highest glibc version, size, what it needs) and
 # exits 1 when any file fails, naming each failure.
 #
-#   tools/release/audit.sh FILE...
+#   tools/release/audit.sh [--shipped] FILE...
+#
+# Every command's output is read whole before it is searched: a reader that
+# leaves early (grep -q) would end the writer by SIGPIPE, which pipefail
+# counts as a failed pipeline.
 set -euo pipefail
+shipped=
+if [[ ${1:-} == --shipped ]]; then
+  shipped=yes
+  shift
+fi
 
 floor=2.17
 allowed_needed=" libc.so.6 libdl.so.2 libpthread.so.0 libm.so.6 librt.so.1 libxml2.so.2 ld-linux-x86-64.so.2 "
@@ -21,6 +33,26 @@ allowed_needed=" libc.so.6 libdl.so.2 libpthread.so.0 libm.so.6 librt.so.1 libxm
 # 1 when version A (dotted) is newer than version B.
 newer_than() {
   [[ $1 != "$2" && $(printf '%s\n%s\n' "$1" "$2" | sort -V | tail -n 1) == "$1" ]]
+}
+
+# What keeps FILE from shipping as it is: debug information inside it, no
+# debug link, or a FILE.debug that is missing or holds no debug information.
+shipped_problems() {
+  local file=$1 sections link debug_sections
+  sections=$(readelf -S -W "$file")
+  if grep -q '\.debug_info' <<<"$sections"; then echo "carries its debug information"; fi
+  if ! grep -q '\.gnu_debuglink' <<<"$sections"; then
+    echo "has no debug link"
+    return
+  fi
+  link=$(readelf -p .gnu_debuglink -W "$file" 2>/dev/null | sed -n 's/^ *\[ *0\] *//p')
+  if [[ $link != "$(basename "$file").debug" ]]; then
+    echo "links to ${link:-nothing} instead of $(basename "$file").debug"
+  elif ! debug_sections=$(readelf -S -W "$(dirname "$file")/$link" 2>/dev/null); then
+    echo "has no $link beside it"
+  elif ! grep -q '\.debug_info' <<<"$debug_sections"; then
+    echo "has a $link without debug information"
+  fi
 }
 
 failed=0
@@ -44,13 +76,19 @@ for file in "$@"; do
     [[ $allowed_needed == *" $library "* ]] || problems+=("needs $library")
   done
   exported=""
-  if readelf -l -W "$file" | grep -q 'INTERP'; then
+  program_headers=$(readelf -l -W "$file")
+  if grep -q 'INTERP' <<<"$program_headers"; then
     exported=$(readelf --dyn-syms -W "$file" | awk '$7 != "UND" && $5 != "LOCAL" {print $8}' | sed 's/@.*//' |
       grep -E '^_Z(T[VIS])?N?K?(St|9__gnu_cxx|10__cxxabiv1)|^__cxa_|^__gxx_|^_Unwind_' | head -n 3 || true)
   fi
   for symbol in $exported; do
     problems+=("exports $symbol")
   done
+  if [[ -n $shipped ]]; then
+    while read -r problem; do
+      [[ -z $problem ]] || problems+=("$problem")
+    done <<<"$(shipped_problems "$file")"
+  fi
   size=$(stat -c %s "$file")
   echo "$(basename "$file"): glibc ${highest:-none} at most, $size bytes, needs $(echo $needed | tr ' ' ',')"
   for problem in "${problems[@]}"; do
