@@ -13,6 +13,7 @@ Each figure is one run's wall time divided by the number of hosts; the
 ratio is a discovery's per-host cost over the floor's (target: <= 3).
 """
 
+import subprocess
 import sys
 import time
 from pathlib import Path
@@ -37,6 +38,7 @@ def timed(fleet, *arguments):
 
 
 def main():
+    subprocess.run(["bash", str(REPO / "tools" / "install-missing.sh"), "fleet"], check=True)
     build = Path(sys.argv[1] if len(sys.argv) > 1 else REPO / "build").resolve()
     folder = build / "fleet-bench"
     folder.mkdir(parents=True, exist_ok=True)

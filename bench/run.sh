@@ -5,7 +5,8 @@
 # (bench/run_all.sh runs every benchmark and prints the summary table.)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DFCHBA_BUILD_BENCH=ON -DFCHBA_BUILD_TESTS=ON >/dev/null
-cmake --build build-bench --target fchba_bench -j "$(nproc)"
+bash tools/install-missing.sh build bench
+cmake --preset bench >/dev/null
+cmake --build --preset bench --target fchba_bench -j "$(nproc)"
 ./build-bench/bin/fchba_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true "$@" |
   grep -v -e '_mean' -e '_stddev' -e '_cv'

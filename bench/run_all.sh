@@ -15,8 +15,9 @@ regex_repetitions=${1:-9}
 run_repetitions=${2:-7}
 
 echo "load before: $(uptime)"
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DFCHBA_BUILD_BENCH=ON -DFCHBA_BUILD_TESTS=ON >/dev/null
-cmake --build build-bench -j "$(nproc)" --target fchba_bench fchba_measure_run fchba-qlogic \
+bash tools/install-missing.sh build bench
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j "$(nproc)" --target fchba_bench fchba_measure_run fchba-qlogic \
   fake_hba_libqlsdm fake_hba_libemsdm >/dev/null
 
 ./build-bench/bin/fchba_bench --benchmark_repetitions="$regex_repetitions" \

@@ -30,12 +30,11 @@ if [[ $(id -u) -ne 0 ]]; then
 fi
 
 program=fchba-$vendor
+bash tools/install-missing.sh build e2e release
 echo "== building $program and the fake $library in build/ (a first build takes a few minutes)"
 mkdir -p build
-if [[ ! -f build/CMakeCache.txt ]] && ! cmake -S . -B build >build/demo-configure.log 2>&1; then
+if ! cmake --preset portable >build/demo-configure.log 2>&1; then
   cat build/demo-configure.log >&2
-  echo "configuring build/ failed: install cmake, g++, libxml2-dev, libgtest-dev and libgmock-dev" \
-       "(bash tools/test.sh installs them)" >&2
   exit 1
 fi
 if ! cmake --build build -j "$(nproc)" --target "$program" "fake_hba_${library%.so}" >build/demo-build.log 2>&1; then

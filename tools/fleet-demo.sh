@@ -10,8 +10,8 @@
 # runs the discover playbook, shows the fleet report, runs the rolling update
 # (it stops at the unreachable host) and shows the report again. The servers
 # are stopped by their process ids when the demo ends, however it ends.
-# Needs root (private mount namespaces); installs openssh-server and
-# ansible-core when they are missing.
+# Needs root (private mount namespaces); installs what it needs when it is
+# missing (tools/packages.txt: build, e2e, fleet).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -20,12 +20,11 @@ if [[ $(id -u) -ne 0 ]]; then
   echo "tools/fleet-demo.sh needs root: each simulated host lives in private namespaces" >&2
   exit 1
 fi
-bash tools/install-missing.sh --no-install-recommends openssh-server ansible-core
+bash tools/install-missing.sh build e2e fleet
 echo "== building fchba-qlogic and the fake libqlsdm.so in build/ (a first build takes a few minutes)"
 mkdir -p build
-if [[ ! -f build/CMakeCache.txt ]] && ! cmake -S . -B build >build/fleet-demo-configure.log 2>&1; then
+if ! cmake --preset portable >build/fleet-demo-configure.log 2>&1; then
   cat build/fleet-demo-configure.log >&2
-  echo "configuring build/ failed: bash tools/test.sh installs what the build needs" >&2
   exit 1
 fi
 if ! cmake --build build -j "$(nproc)" --target fchba-qlogic fake_hba_libqlsdm >build/fleet-demo-build.log 2>&1; then

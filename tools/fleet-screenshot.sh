@@ -11,6 +11,7 @@ if [[ ! -f $report ]]; then
   echo "$report is missing: run bash tools/fleet-demo.sh first" >&2
   exit 1
 fi
+bash tools/install-missing.sh browser
 profile=$(mktemp -d)
 trap 'rm -rf "$profile"' EXIT
 timeout 120 chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --user-data-dir="$profile" \

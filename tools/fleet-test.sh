@@ -9,8 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
 
-bash tools/install-missing.sh --no-install-recommends ansible-core ansible-lint python3-pytest \
-  python3-pytest-xdist python3-pytest-forked python3-pytest-mock chromium
+bash tools/install-missing.sh fleet fleet-collection browser
 
 # Debian's ansible runs on Debian's python3; a python3 of another installation
 # earlier in PATH would lack its packages.

@@ -27,10 +27,10 @@ targets=("$@")
 declare -A max_len=([pattern]=256 [catalogue]=8192 [hba_conf]=4096 [emulex_query]=4096
                     [versions]=512 [tidy_text]=1024 [pci_lookup]=2048 [os_release]=4096 [report]=4096 [vendor_versions]=1024)
 
+bash tools/install-missing.sh fuzz
 echo "== building build-fuzz"
-cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFCHBA_BUILD_FUZZ=ON -DFCHBA_BUILD_TESTS=OFF >/dev/null
-cmake --build build-fuzz -j "$(nproc)" --target fchba_fuzz_targets
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)"
 
 seed_args=()
 [[ "${CI:-}" == true ]] && seed_args=(-seed=1)

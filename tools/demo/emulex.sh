@@ -16,10 +16,9 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 repo=$PWD
 
-if [[ ! -f build/CMakeCache.txt ]]; then
-  echo "== configuring build/"
-  cmake -S . -B build >/dev/null
-fi
+bash tools/install-missing.sh build e2e
+echo "== configuring build/"
+cmake --preset portable >/dev/null
 echo "== building fchba-emulex"
 cmake --build build --target fchba-emulex -j "$(nproc)" >/dev/null
 
