@@ -28,7 +28,8 @@ warnings=$(MANWIDTH=80 man --warnings=all -l "$page" 2>&1 >/dev/null)
 [[ -z $warnings ]] || fail "man warns: $warnings"
 text=$(MANWIDTH=200 man -l "$page" 2>/dev/null)
 for expected in "fchba-qlogic" "fchba-emulex" "fchba-brocade" "/f" "/s" "/d" "/h" "reference.xml" "/etc/hba.conf" \
-                "/var/zrk/Component.log" "orvaqlafwupdate" "bcu" "elxflash.sh" ".vupak" "EXIT STATUS" "FILES"; do
+                "/var/zrk/Component.log" "orvaqlafwupdate" "bcu" "elxflash.sh" ".vupak" "EXIT STATUS" "FILES" \
+                "EXAMPLES" "SEE ALSO" "/var/zrk/flash.lock" "Flashing:" "SIGHUP" "tolvo_fchba_reference"; do
   grep -qF -- "$expected" <<<"$text" || fail "the manual page does not mention $expected"
 done
 for code in 1 3 7; do
