@@ -37,7 +37,7 @@ if ! cmake --preset portable >build/demo-configure.log 2>&1; then
   cat build/demo-configure.log >&2
   exit 1
 fi
-if ! cmake --build build -j "$(nproc)" --target "$program" "fake_hba_${library%.so}" >build/demo-build.log 2>&1; then
+if ! cmake --build --preset portable -j "$(nproc)" --target "$program" "fake_hba_${library%.so}" >build/demo-build.log 2>&1; then
   cat build/demo-build.log >&2
   exit 1
 fi

@@ -27,7 +27,7 @@ if ! cmake --preset portable >build/fleet-demo-configure.log 2>&1; then
   cat build/fleet-demo-configure.log >&2
   exit 1
 fi
-if ! cmake --build build -j "$(nproc)" --target fchba-qlogic fake_hba_libqlsdm >build/fleet-demo-build.log 2>&1; then
+if ! cmake --build --preset portable -j "$(nproc)" --target fchba-qlogic fake_hba_libqlsdm >build/fleet-demo-build.log 2>&1; then
   cat build/fleet-demo-build.log >&2
   exit 1
 fi

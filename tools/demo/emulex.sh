@@ -20,7 +20,7 @@ bash tools/install-missing.sh build e2e
 echo "== configuring build/"
 cmake --preset portable >/dev/null
 echo "== building fchba-emulex"
-cmake --build build --target fchba-emulex -j "$(nproc)" >/dev/null
+cmake --build --preset portable --target fchba-emulex -j "$(nproc)" >/dev/null
 
 machine=build/demo/emulex
 rm -rf "$machine"
