@@ -12,8 +12,8 @@ import os
 from ansible.errors import AnsibleActionFail
 from ansible.module_utils.common.arg_spec import ArgumentSpecValidator
 from ansible.plugins.action import ActionBase
-from ansible_collections.fchba.fleet.plugins.module_utils import fleet_report
-from ansible_collections.fchba.fleet.plugins.module_utils.fleet_files import write_report
+from ansible_collections.fchba.fleet.plugins.plugin_utils import fleet_report
+from ansible_collections.fchba.fleet.plugins.plugin_utils.fleet_files import write_report
 
 ARGUMENT_SPEC = dict(
     dest=dict(type='str', required=True),

@@ -13,9 +13,9 @@ from html.parser import HTMLParser
 
 import pytest
 
-from ansible_collections.fchba.fleet.plugins.module_utils import fleet_report
-from ansible_collections.fchba.fleet.plugins.module_utils.fleet_files import write_report
-from ansible_collections.fchba.fleet.plugins.module_utils.fleet_html import to_html
+from ansible_collections.fchba.fleet.plugins.plugin_utils import fleet_report
+from ansible_collections.fchba.fleet.plugins.plugin_utils.fleet_files import write_report
+from ansible_collections.fchba.fleet.plugins.plugin_utils.fleet_html import to_html
 
 
 def devices(action, active='2.02'):
