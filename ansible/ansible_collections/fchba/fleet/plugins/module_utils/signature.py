@@ -50,7 +50,7 @@ def _openssl_verifies(openssl, key, signature_path, descriptor, body_length):
     """Whether openssl verifies BODY (streamed from descriptor) with key."""
     try:
         process = subprocess.Popen([openssl, 'dgst', '-sha256', '-verify', key, '-signature', signature_path],
-                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                    env=dict(os.environ, LC_ALL='C'))
     except OSError as error:
         raise SignatureError('could not be checked: openssl could not be run (%s)' % error.strerror)
@@ -62,9 +62,14 @@ def _openssl_verifies(openssl, key, signature_path, descriptor, body_length):
                 break  # the file shrank: the verification fails
             process.stdin.write(block)
             offset += len(block)
-        process.stdin.close()
-    except (BrokenPipeError, ValueError):
+    except BrokenPipeError:
         pass  # openssl ended early (an unreadable key): its exit code tells
+    finally:
+        try:
+            process.stdin.close()
+        except BrokenPipeError:
+            pass
+        process.stdin = None  # closed: communicate() only reads
     try:
         output, _ = process.communicate(timeout=OPENSSL_TIMEOUT)
     except subprocess.TimeoutExpired:
