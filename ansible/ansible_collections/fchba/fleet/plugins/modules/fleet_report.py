@@ -57,4 +57,8 @@ summary:
   description: Number of hosts by status.
   returned: success
   type: dict
+statuses:
+  description: Each host's status in the report, by inventory name.
+  returned: success
+  type: dict
 '''
