@@ -63,9 +63,9 @@ class ActionModule(ActionBase):
             paths = write_report(directory, report)
         except (IOError, OSError) as error:
             raise AnsibleActionFail('the fleet report could not be written to %s: %s' % (directory, error))
-        statuses = dict((name, host['status']) for name, host in entries)
         result.update(changed=False, paths=paths, html=os.path.join(directory, 'fleet.html'), summary=report['summary'],
-                      statuses=statuses,
+                      statuses=dict((name, host['status']) for name, host in entries),
+                      messages=dict((name, host['message']) for name, host in entries),
                       msg='fleet report: %s' % ', '.join(
                           '%d %s' % (count, status) for status, count in report['summary'].items() if count))
         return result

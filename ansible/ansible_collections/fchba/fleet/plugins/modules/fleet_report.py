@@ -61,4 +61,8 @@ statuses:
   description: Each host's status in the report, by inventory name.
   returned: success
   type: dict
+messages:
+  description: Each host's message in the report, by inventory name.
+  returned: success
+  type: dict
 '''
