@@ -148,9 +148,13 @@ def test_a_malformed_host_result_fails_that_host_and_the_others_are_reported(sta
         "\"devices\": [{\"device_id\": {\"x\": 1}, \"product_id\": \"P\", \"items\": [\"upgrade\"]}]}'\n")
     (fleet.machine("host-hostile") / "etc" / "fchba-hostile-python").chmod(0o755)
 
-    code, _ = run_playbook(fleet, "discover", package)
+    code, output = run_playbook(fleet, "discover", package)
 
     assert code == 2, "the malformed host fails the run"
+    warnings = [result["msg"] for play in output["plays"] for task in play["tasks"]
+                for result in task["hosts"].values() if "not checked for a signature" in str(result.get("msg"))]
+    assert warnings == ["WARNING: fchba_trusted_keys is not set, so packages are not checked for a signature: any "
+                        "package given with fchba_package runs as root on every host."], "said once"
     report = read_report(fleet)
     assert report["summary"] == summary(upgrade_due=1, failed=1)
     assert report["hosts"]["host-due"] == {"status": "upgrade-due", "exit_code": 3, "message": "upgrade due",
