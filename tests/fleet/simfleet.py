@@ -40,6 +40,7 @@ CATALOGUE = HERE / "reference.xml"
 LIBRARY = "libqlsdm.so"
 ENGINE_RECORD = "/var/log/fchba-fleet/engine.runs"  # on each host
 PR_SET_PDEATHSIG = 1
+OPERATOR_UID = 1500  # the operator account of hosts that log in as another user than root
 PLAYBOOK_TIMEOUT = 300  # seconds; every ansible run is bounded
 
 
@@ -77,6 +78,9 @@ class Host:
     adapters: list = dataclasses.field(default_factory=list)
     engine_exit: int = 0
     reachable: bool = True
+    # A login other than root is an operator account that becomes root with sudo.
+    login: str = "root"
+    variables: dict = dataclasses.field(default_factory=dict)  # inventory variables of the host
 
 
 def four_hosts():
@@ -210,6 +214,8 @@ class Fleet:
             (machine / layer).mkdir()
         host_key = " ".join(make_key(ssh / "ssh_host_ed25519_key", host.name))
         (ssh / "authorized_keys" / "root").write_text(client_public + "\n")
+        if host.login != "root":
+            self._make_operator(machine, host.login, client_public)
         (ssh / "sshd_config").write_text(f"""\
 # {host.name}: the simulated host's own SSH server
 ListenAddress {self.addresses[host.name]}:{self.port}
@@ -246,10 +252,33 @@ Subsystem sftp /usr/lib/openssh/sftp-server
         (fake / "engine.conf").write_text("".join(line + "\n" for line in engine_conf))
         return host_key
 
+    @staticmethod
+    def _make_operator(machine, login, client_public):
+        """An account that logs in with the controller's key and may run
+        anything as root through sudo, its home in the host's /var."""
+        home = f"/var/home/{login}"
+        for database, line in (("passwd", f"{login}:x:{OPERATOR_UID}:{OPERATOR_UID}::{home}:/bin/sh"),
+                               ("group", f"{login}:x:{OPERATOR_UID}:"), ("shadow", f"{login}:*:19000::::::")):
+            text = Path("/etc", database).read_text()
+            (machine / "etc" / database).write_text(text + line + "\n")
+            (machine / "etc" / database).chmod(Path("/etc", database).stat().st_mode & 0o7777)
+            os.chown(machine / "etc" / database, 0, Path("/etc", database).stat().st_gid)
+        sudoers = machine / "etc" / "sudoers.d"
+        sudoers.mkdir(mode=0o750)
+        (sudoers / login).write_text(f"{login} ALL=(ALL) NOPASSWD: ALL\n")
+        (sudoers / login).chmod(0o440)
+        (machine / "etc" / "ssh" / "authorized_keys" / login).write_text(client_public + "\n")
+        (machine / "var" / "home" / login).mkdir(parents=True)
+        os.chown(machine / "var" / "home" / login, OPERATOR_UID, OPERATOR_UID)
+
     def _write_inventory(self):
         lines = ["[fleet]"]
-        lines += [f"{host.name} ansible_host={self.addresses[host.name]} ansible_port={self.port}"
-                  for host in self.hosts]
+        for host in self.hosts:
+            variables = dict(host.variables)
+            if host.login != "root":
+                variables.update(ansible_user=host.login, ansible_become="true")
+            lines.append(" ".join([f"{host.name} ansible_host={self.addresses[host.name]} ansible_port={self.port}"]
+                                  + [f"{name}={value}" for name, value in variables.items()]))
         self.inventory.write_text("\n".join(lines) + "\n")
 
     def _write_config(self):
@@ -308,6 +337,20 @@ ssh_args = {ssh_args}
                     if time.monotonic() > deadline:
                         raise RuntimeError(f"the SSH server of {name} is not listening after {timeout} s")
                     time.sleep(0.05)
+
+    # --- reaching a host -------------------------------------------------------
+    def ssh(self, name, command, timeout=60, check=True):
+        """Runs a shell command as root on a host, over the fleet's SSH; returns its output."""
+        address = self.addresses[name]
+        done = subprocess.run(
+            ["ssh", "-F", "/dev/null", "-p", str(self.port), "-i", str(self.folder / "client_key"),
+             "-o", f"UserKnownHostsFile={self.folder}/known_hosts", "-o", "GlobalKnownHostsFile=/dev/null",
+             "-o", "StrictHostKeyChecking=yes", "-o", "IdentitiesOnly=yes", "-o", "BatchMode=yes",
+             f"root@{address}", command],
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=timeout)
+        if check and done.returncode != 0:
+            raise RuntimeError(f"{command!r} on {name} exited {done.returncode}: {done.stdout}")
+        return done.stdout
 
     # --- running Ansible -----------------------------------------------------
     def environment(self):

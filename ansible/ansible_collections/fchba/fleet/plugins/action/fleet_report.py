@@ -12,8 +12,8 @@ import os
 from ansible.errors import AnsibleActionFail
 from ansible.module_utils.common.arg_spec import ArgumentSpecValidator
 from ansible.plugins.action import ActionBase
-from ansible_collections.fchba.fleet.plugins.module_utils import fleet_report
-from ansible_collections.fchba.fleet.plugins.module_utils.fleet_files import write_report
+from ansible_collections.fchba.fleet.plugins.plugin_utils import fleet_report
+from ansible_collections.fchba.fleet.plugins.plugin_utils.fleet_files import write_report
 
 ARGUMENT_SPEC = dict(
     dest=dict(type='str', required=True),
@@ -64,6 +64,8 @@ class ActionModule(ActionBase):
         except (IOError, OSError) as error:
             raise AnsibleActionFail('the fleet report could not be written to %s: %s' % (directory, error))
         result.update(changed=False, paths=paths, html=os.path.join(directory, 'fleet.html'), summary=report['summary'],
+                      statuses=dict((name, host['status']) for name, host in entries),
+                      messages=dict((name, host['message']) for name, host in entries),
                       msg='fleet report: %s' % ', '.join(
                           '%d %s' % (count, status) for status, count in report['summary'].items() if count))
         return result

@@ -5,7 +5,7 @@
 from __future__ import absolute_import, division, print_function
 __metaclass__ = type
 
-from ansible_collections.fchba.fleet.plugins.module_utils.discovery_report import unverified_items
+from ansible_collections.fchba.fleet.plugins.plugin_utils.flash_check import unverified_items
 
 
 class FilterModule(object):

@@ -20,6 +20,10 @@ description:
   - In check mode only the discovery runs; no flash engine is ever started. C(changed) then tells whether an update
     run would flash.
   - The component needs root; use C(become) when the connection user is not root.
+  - The package's folder, and every folder above it, must be root's, no symbolic link, and not writable by group or
+    others (a sticky folder such as C(/tmp) is allowed above it, never as the folder itself); a missing folder is
+    created with mode 0700. When the folder is unsafe the task fails with what is wrong with which path, and nothing
+    is written or run. The package itself must be a regular file of root's, writable by root only.
 options:
   package:
     description:
@@ -40,21 +44,21 @@ options:
   src:
     description:
       - Path of the package on the controller. When given, the package on the host is compared with it by
-        checksum first, and copied (mode 0700, its folder created) only when it is missing or differs; then the
-        module runs. Handled by the module's action on the controller. The copy is made in check mode too,
+        SHA-256 first, and copied (mode 0700) only when it is missing or differs; then the module runs.
+        Handled by the module's action on the controller. The copy is made in check mode too,
         since the discovery needs the package; the task is then C(changed).
+      - The copy is created by root with C(O_EXCL) in the package's folder, checked by its SHA-256 and only then
+        put in place (with become, Ansible's copy places it with a new file renamed into place).
     type: path
-  checksum:
+  trusted_keys:
     description:
-      - SHA-1 checksum the package on the host must have; when it is missing or differs, nothing runs and
-        RV(package_differs) is true. Set by the module's action from I(src); rarely useful by hand.
-    type: str
-  install_from:
-    description:
-      - A copy of the package just sent to the host; it must have the checksum I(checksum). The module puts it in
-        place of I(package) (mode 0700) before it runs; a copy that does not match is removed and the task fails.
-        Set by the module's action; rarely useful by hand.
-    type: path
+      - Public keys (PEM files on the controller) of which one must have signed the package.
+      - The controller checks the signature of I(src) before anything is copied. The keys are installed on the host
+        into C(/etc/fchba/keys/) (a root folder of mode 0755 that then holds exactly these keys, each a root file of
+        mode 0644, replaced whole when it changes), and the host checks the package's signature with them again
+        (with its C(openssl)) right before it runs it. An unsigned package, or one signed by no trusted key, never runs.
+    type: list
+    elements: path
   timeout:
     description:
       - Seconds a discovery run may take before it is stopped and the task fails.
@@ -71,19 +75,19 @@ author:
 EXAMPLES = r'''
 - name: Read what the adapters carry
   fchba.fleet.component:
-    package: /var/tmp/fchba/fchba.vupak
+    package: /var/lib/fchba/fchba.vupak
     mode: discover
   register: discovery
 
 - name: Flash where an upgrade is due
   fchba.fleet.component:
-    package: /var/tmp/fchba/fchba.vupak
+    package: /var/lib/fchba/fchba.vupak
     mode: update
   register: update
 
 - name: Would a forced update flash this host?
   fchba.fleet.component:
-    package: /var/tmp/fchba/fchba.vupak
+    package: /var/lib/fchba/fchba.vupak
     mode: update
     force: true
   check_mode: true
@@ -149,10 +153,6 @@ would_flash:
   description: Check mode with I(mode=update) only, whether an update run would flash (also given as C(changed)).
   returned: check mode, mode update
   type: bool
-package_differs:
-  description: With I(checksum) (or I(src)) only, the host's package is missing or differs, so nothing ran.
-  returned: when the host's package is missing or differs
-  type: bool
 package_copied:
   description: With I(src) only, the package was copied to the host before the run.
   returned: when the package was copied
@@ -164,14 +164,18 @@ log:
   elements: str
 '''
 
-import hashlib
 import os
 import shutil
+import stat
 import tempfile
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.fchba.fleet.plugins.module_utils import component_run
 from ansible_collections.fchba.fleet.plugins.module_utils import discovery_report
+from ansible_collections.fchba.fleet.plugins.module_utils import package_file
+from ansible_collections.fchba.fleet.plugins.module_utils import safe_folder
+from ansible_collections.fchba.fleet.plugins.module_utils import signature
+from ansible_collections.fchba.fleet.plugins.module_utils import trusted_keys
 
 # How many of the run's last log lines a failure message quotes.
 QUOTED_LINES = 5
@@ -241,67 +245,65 @@ class ComponentTask(object):
         return changed
 
 
-def sha1_of(path):
-    digest = hashlib.sha1()
-    with open(path, 'rb') as handle:
-        for block in iter(lambda: handle.read(1024 * 1024), b''):
-            digest.update(block)
-    return digest.hexdigest()
-
-
-def install_package(copy, package, expected):
-    """Puts the copy just sent in place of package, whole or not at all;
-    returns what went wrong, or None."""
-    try:
-        if not expected or sha1_of(copy) != expected.lower():
-            os.unlink(copy)
-            return 'the copy of the package sent to %s does not match its checksum; it was removed' % copy
-        os.chmod(copy, 0o700)
-        os.replace(copy, package)
-    except (IOError, OSError) as error:
-        return 'the package could not be put in place at %s: %s' % (package, error)
-    return None
-
-
-def package_matches(package, expected):
-    """True when package has the SHA-1 checksum expected. When it does not,
-    its folder is made ready (0700) for the copy that follows."""
-    try:
-        if sha1_of(package) == expected.lower():
-            return True
-    except (IOError, OSError):
-        pass
-    folder = os.path.dirname(os.path.abspath(package))
-    try:
-        if not os.path.isdir(folder):
-            os.makedirs(folder, 0o700)
-    except OSError:
-        pass  # the copy that follows fails with its own message
-    return False
-
-
 def would_flash(outcome, force):
     return outcome['upgrade_due'] or (force and bool(outcome['devices']))
 
 
+def prepare_package(params):
+    """Checks the package's folder, installs the trusted keys, puts a copy
+    just sent in place, compares the package with the controller's and
+    checks the package and its signature. Returns (changed, None) when the
+    package is to run, else (changed, (failed, fields to end the task with))."""
+    package = os.path.abspath(params['package'])
+    folder = os.path.dirname(package)
+    # Nothing is written, read or run in a folder someone else can change.
+    problem = safe_folder.ensure_folder(folder) if params.get('_checksum') else safe_folder.folder_problem(folder)
+    if problem:
+        return False, (True, {'msg': problem})
+    changed = False
+    keys = []
+    try:
+        if params.get('_keys'):
+            changed, keys = trusted_keys.install_keys(params['_keys'])
+        if params.get('_install_from'):
+            package_file.install(params['_install_from'], package, params.get('_checksum'))
+            changed = True
+        if params.get('_checksum') and not package_file.matches(package, params['_checksum']):
+            fields = {'package_differs': True,
+                      'msg': 'the package %s is missing or differs from the expected one' % package}
+            if params.get('_upload'):
+                fields['upload_to'] = package_file.new_partial(package)
+            return changed, (False, fields)
+        descriptor = package_file.open_checked(package)
+    except FileNotFoundError:
+        return changed, (True, {'msg': 'the package %s does not exist on this host' % package})
+    except (trusted_keys.KeyError_, package_file.PackageFileError) as error:
+        return changed, (True, {'msg': str(error)})
+    except OSError as error:
+        return changed, (True, {'msg': 'the package %s could not be read: %s' % (package, error)})
+    try:
+        if not os.fstat(descriptor).st_mode & stat.S_IXUSR:
+            return changed, (True, {'msg': 'the package %s is not executable' % package})
+        if keys:
+            # Right before the run, of the file that runs (which only root
+            # can change, in its checked folder).
+            signature.verify(descriptor, keys)
+    except signature.SignatureError as error:
+        return changed, (True, {'msg': 'the package %s %s' % (package, error)})
+    finally:
+        os.close(descriptor)
+    return changed, None
+
+
 def execute(params, check_mode, log_path=None):
     """Does the task; returns (failed, fields for exit_json/fail_json)."""
-    package = params['package']
-    if params.get('install_from'):
-        problem = install_package(params['install_from'], package, params.get('checksum'))
-        if problem:
-            return True, {'changed': False, 'msg': problem}
-    if params.get('checksum') and not package_matches(package, params['checksum']):
-        return False, {'changed': False, 'package_differs': True,
-                       'msg': 'the package %s is missing or differs from the expected one' % package}
-    if not os.path.exists(package):
-        return True, {'msg': 'the package %s does not exist on this host' % package}
-    if not os.path.isfile(package):
-        return True, {'msg': 'the package %s is not a file' % package}
-    if not os.access(package, os.X_OK):
-        return True, {'msg': 'the package %s is not executable' % package}
+    package_changed, ended = prepare_package(params)
+    if ended is not None:
+        failed, fields = ended
+        return failed, dict(fields, changed=package_changed)
+    package = os.path.abspath(params['package'])
     workdir = tempfile.mkdtemp(prefix='fchba-')
-    task = ComponentTask(os.path.abspath(package), workdir, params['timeout'], log_path)
+    task = ComponentTask(package, workdir, params['timeout'], log_path)
     changed = False
     try:
         if not task.discover():
@@ -316,10 +318,10 @@ def execute(params, check_mode, log_path=None):
             changed = task.update(params['force'])
             message = 'flashed' if changed else 'nothing was done: %s' % last_lines(task.outcome['log'], 1)
     except ComponentFailure as error:
-        return True, dict(task.outcome, changed=False, msg=str(error))
+        return True, dict(task.outcome, changed=package_changed, msg=str(error))
     finally:
         shutil.rmtree(workdir, ignore_errors=True)
-    return False, dict(task.outcome, changed=changed, msg=message)
+    return False, dict(task.outcome, changed=changed or package_changed, msg=message)
 
 
 def main():
@@ -330,8 +332,15 @@ def main():
             force=dict(type='bool', default=False),
             timeout=dict(type='int', default=900),
             src=dict(type='path'),
-            checksum=dict(type='str'),
-            install_from=dict(type='path'),
+            trusted_keys=dict(type='list', elements='path'),
+            # Set by the module's action only (it refuses them from a task):
+            # the controller's SHA-256 of the package, a copy it wrote
+            # for the package, whether it wants a file to write a copy
+            # into, and the trusted keys' contents.
+            _checksum=dict(type='str'),
+            _install_from=dict(type='path'),
+            _upload=dict(type='bool', default=False),
+            _keys=dict(type='list', elements='dict', no_log=False),
         ),
         supports_check_mode=True,
     )

@@ -57,4 +57,12 @@ summary:
   description: Number of hosts by status.
   returned: success
   type: dict
+statuses:
+  description: Each host's status in the report, by inventory name.
+  returned: success
+  type: dict
+messages:
+  description: Each host's message in the report, by inventory name.
+  returned: success
+  type: dict
 '''

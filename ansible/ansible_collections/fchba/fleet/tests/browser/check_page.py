@@ -11,7 +11,7 @@ import subprocess
 import sys
 from html.parser import HTMLParser
 
-from ansible_collections.fchba.fleet.plugins.module_utils.fleet_html import to_html
+from ansible_collections.fchba.fleet.plugins.plugin_utils.fleet_html import to_html
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CHROMIUM_FLAGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',

@@ -8,7 +8,7 @@ from unittest.mock import MagicMock
 
 import pytest
 
-from ansible.errors import AnsibleConnectionFailure
+from ansible.errors import AnsibleActionFail, AnsibleConnectionFailure
 from ansible_collections.fchba.fleet.plugins.action.component import ActionModule
 
 
@@ -19,8 +19,28 @@ def test_a_failed_module_run_is_reported_with_the_reason_a_plain_command_gets():
     action._low_level_execute_command = MagicMock(
         side_effect=AnsibleConnectionFailure('Failed to connect to the host via ssh: Host key verification failed.'))
     with pytest.raises(AnsibleConnectionFailure, match='Host key verification failed'):
-        action._run_module({'package': '/var/tmp/fchba/p.vupak', 'mode': 'discover'}, {})
+        action._run_module({'package': '/var/lib/fchba/p.vupak', 'mode': 'discover'}, {})
     # When the plain command goes through, the module run's own error stands.
     action._low_level_execute_command = MagicMock(return_value={'rc': 0})
     with pytest.raises(AnsibleConnectionFailure, match='Broken pipe'):
-        action._run_module({'package': '/var/tmp/fchba/p.vupak', 'mode': 'discover'}, {})
+        action._run_module({'package': '/var/lib/fchba/p.vupak', 'mode': 'discover'}, {})
+
+
+@pytest.mark.parametrize('options', [
+    {'_checksum': '0' * 64},
+    {'_install_from': '/var/lib/fchba/.p.vupak.x.partial', '_checksum': '0' * 64},
+    {'_keys': [{'name': 'k.pem', 'pem': 'x'}]},
+    {'_upload': True},
+])
+def test_options_the_action_sets_itself_are_refused_from_a_task(options):
+    task = MagicMock()
+    task.args = dict({'package': '/var/lib/fchba/p.vupak', 'src': 'p.vupak'}, **options)
+    task.async_val = 0
+    action = ActionModule(task=task, connection=MagicMock(), play_context=MagicMock(), loader=None,
+                          templar=None, shared_loader_obj=None)
+    action._execute_module = MagicMock()
+    action._transfer_file = MagicMock()
+    with pytest.raises(AnsibleActionFail, match='cannot be set in a task; the module sets it itself'):
+        action.run(task_vars={})
+    action._execute_module.assert_not_called()
+    action._transfer_file.assert_not_called()

@@ -7,6 +7,7 @@ __metaclass__ = type
 
 import hashlib
 import json
+import os
 import stat
 
 import pytest
@@ -176,47 +177,107 @@ def test_an_update_run_that_cannot_start_has_no_exit_code(tmp_path, monkeypatch)
     assert result['devices'] and result['upgrade_due']
 
 
-def test_with_a_checksum_a_missing_or_different_package_runs_nothing_and_its_folder_is_made(tmp_path):
+def sha256(path):
+    return hashlib.sha256(path.read_bytes()).hexdigest()
+
+
+def test_a_missing_or_different_package_runs_nothing_and_root_makes_the_file_for_the_copy(tmp_path):
     package = StandIn(tmp_path, action='upgrade')
-    right = hashlib.sha1(package.path.read_bytes()).hexdigest()
-    for path, checksum in ((package.path, '0' * 40), (tmp_path / 'new' / 'fchba.vupak', right)):
+    right = sha256(package.path)
+    for path, checksum in ((package.path, '0' * 64), (tmp_path / 'new' / 'fchba.vupak', right)):
         failed, result = component.execute({'package': str(path), 'mode': 'update', 'force': False, 'timeout': 60,
-                                            'checksum': checksum}, False, str(package.log))
+                                            '_checksum': checksum, '_upload': True}, False, str(package.log))
         assert (failed, result['changed'], result['package_differs']) == (False, False, True)
+        upload = result['upload_to']
+        assert os.path.dirname(upload) == str(path.parent) and os.path.basename(upload).startswith('.fchba.vupak.')
+        status = os.lstat(upload)
+        assert (stat.S_ISREG(status.st_mode), status.st_uid, stat.S_IMODE(status.st_mode), status.st_size) == \
+            (True, 0, 0o600, 0)
     assert package.arguments() == []
     assert (tmp_path / 'new').is_dir() and stat.S_IMODE((tmp_path / 'new').stat().st_mode) == 0o700
+    # A second attempt leaves one file for the copy, not two.
+    component.execute({'package': str(package.path), 'mode': 'discover', 'force': False, 'timeout': 60,
+                       '_checksum': '0' * 64, '_upload': True}, False, str(package.log))
+    assert len([name for name in os.listdir(tmp_path) if name.endswith('.partial')]) == 1
     failed, result = component.execute({'package': str(package.path), 'mode': 'discover', 'force': False,
-                                        'timeout': 60, 'checksum': right.upper()}, False, str(package.log))
+                                        'timeout': 60, '_checksum': right.upper()}, False, str(package.log))
     assert not failed and 'package_differs' not in result and result['devices']
 
 
-def test_a_package_sent_to_the_host_is_put_in_place_only_when_its_checksum_matches(tmp_path):
+def test_a_copy_is_put_in_place_only_when_it_is_roots_file_for_it_and_its_sha256_matches(tmp_path):
     package = StandIn(tmp_path, action='upgrade')
-    right = hashlib.sha1(package.path.read_bytes()).hexdigest()
+    right = sha256(package.path)
     target = tmp_path / 'fchba' / 'KT1.vupak'
-    target.parent.mkdir()
-    sent = tmp_path / 'fchba' / 'KT1.vupak.partial'
-    for checksum, expected_failure in (('0' * 40, 'does not match its checksum; it was removed'), (right, None)):
-        sent.write_bytes(package.path.read_bytes())
-        failed, result = component.execute({'package': str(target), 'mode': 'discover', 'force': False,
-                                            'timeout': 60, 'checksum': checksum, 'install_from': str(sent)},
-                                           False, str(package.log))
-        assert not sent.exists()
-        if expected_failure:
-            assert failed and expected_failure in result['msg'] and not target.exists()
+    target.parent.mkdir(mode=0o700)
+    victim = tmp_path / 'victim'
+
+    def send(checksum, name='.KT1.vupak.x1.partial', link=False):
+        sent = target.parent / name
+        if link:
+            victim.write_bytes(package.path.read_bytes())
+            sent.symlink_to(victim)
         else:
-            assert not failed and result['devices'] and stat.S_IMODE(target.stat().st_mode) == 0o700
+            sent.write_bytes(package.path.read_bytes())
+        return component.execute({'package': str(target), 'mode': 'discover', 'force': False, 'timeout': 60,
+                                  '_checksum': checksum, '_install_from': str(sent)}, False, str(package.log)), sent
+
+    (failed, result), sent = send('0' * 64)
+    assert failed and 'does not match its SHA-256; it was removed' in result['msg']
+    assert not sent.exists() and not target.exists()
+    (failed, result), sent = send(right, name='KT1.vupak.partial')
+    assert failed and result['msg'] == 'the copy %s is not a copy of %s' % (sent, target) and not target.exists()
+    sent.unlink()
+    (failed, result), sent = send(right, link=True)
+    assert failed and result['msg'] == 'unsafe copy: %s is a symbolic link' % sent
+    assert not target.exists() and stat.S_IMODE(victim.stat().st_mode) == 0o644
+    sent.unlink()
+    (failed, result), sent = send(right)
+    assert not failed and result['devices'] and result['changed'] is True
+    assert not sent.exists() and stat.S_IMODE(target.stat().st_mode) == 0o700
+    assert [report_path_argument(line) for line in package.arguments()] == ['/d REPORT']
+
+
+def test_nothing_is_written_or_run_in_a_folder_another_user_can_change(tmp_path):
+    package = StandIn(tmp_path, action='upgrade')
+    folder = tmp_path / 'theirs'
+    folder.mkdir()
+    os.chown(str(folder), 65534, 65534)
+    theirs = folder / 'fchba.vupak'
+    theirs.write_bytes(package.path.read_bytes())
+    theirs.chmod(0o755)
+    for extra in ({}, {'_checksum': '0' * 64, '_upload': True}):
+        failed, result = component.execute(dict({'package': str(theirs), 'mode': 'update', 'force': False,
+                                                 'timeout': 60}, **extra), False, str(package.log))
+        assert failed and result['msg'] == 'unsafe folder: %s is owned by uid 65534' % folder
+    assert os.listdir(str(folder)) == ['fchba.vupak']
+    assert package.arguments() == []
+
+
+@pytest.mark.parametrize('make, message', [
+    (lambda path: os.chown(str(path), 65534, 65534), 'unsafe package: {path} is owned by uid 65534'),
+    (lambda path: path.chmod(0o775), 'unsafe package: {path} is writable by group or others'),
+    (lambda path: os.link(str(path), str(path) + '.other'), 'unsafe package: {path} has 2 names (hard links)'),
+    (lambda path: (path.rename(str(path) + '.real'), path.symlink_to(str(path) + '.real')),
+     'unsafe package: {path} is a symbolic link'),
+])
+def test_a_package_that_another_user_could_change_never_runs(tmp_path, make, message):
+    package = StandIn(tmp_path, action='upgrade')
+    make(package.path)
+    failed, result = package.run('update')
+    assert failed and result['msg'] == message.format(path=package.path)
+    assert package.arguments() == []
 
 
 def test_a_package_that_is_missing_not_a_file_or_not_executable_is_refused(tmp_path):
     plain = tmp_path / 'plain.vupak'
     plain.write_text('#!/bin/sh\nexit 3\n')
-    for path, message in ((tmp_path / 'absent.vupak', 'does not exist on this host'), (tmp_path, 'is not a file'),
-                          (plain, 'is not executable')):
+    for path, message in ((tmp_path / 'absent.vupak', 'the package {} does not exist on this host'),
+                          (tmp_path, 'unsafe package: {} is not a regular file'),
+                          (plain, 'the package {} is not executable')):
         failed, result = component.execute({'package': str(path), 'mode': 'discover', 'force': False,
                                             'timeout': 60}, False, str(tmp_path / 'log'))
         assert failed
-        assert result['msg'] == 'the package %s %s' % (path, message)
+        assert result['msg'] == message.format(path)
 
 
 def run_main(capsys, monkeypatch, **arguments):

@@ -8,7 +8,7 @@ __metaclass__ = type
 
 from html import escape
 
-from ansible_collections.fchba.fleet.plugins.module_utils.fleet_report import STATUSES, item_rows
+from ansible_collections.fchba.fleet.plugins.plugin_utils.fleet_report import STATUSES, item_rows
 
 LABELS = {'current': 'current', 'upgrade-due': 'upgrade due', 'flashed': 'flashed', 'failed': 'failed',
           'unreachable': 'unreachable', 'no-adapters': 'no adapters'}

@@ -42,6 +42,61 @@ def _due(devices):
                for device in devices for item in device.get('items') or [])
 
 
+DEVICE_FIELDS = ('device_id', 'product_id')
+ITEM_FIELDS = ('type', 'version', 'active_version', 'action')
+TEXT_FIELDS = ('msg',)
+
+
+def _kind(value):
+    return type(value).__name__
+
+
+def _devices_problem(devices, where):
+    if not isinstance(devices, list):
+        return '%s.devices is a %s, not a list' % (where, _kind(devices))
+    for number, device in enumerate(devices, 1):
+        if not isinstance(device, dict):
+            return '%s.devices[%d] is a %s, not a dict' % (where, number, _kind(device))
+        for field in DEVICE_FIELDS:
+            if not isinstance(device.get(field), str):
+                return '%s.devices[%d].%s is a %s, not a text' % (where, number, field, _kind(device.get(field)))
+        items = device.get('items')
+        if not isinstance(items, list):
+            return '%s.devices[%d].items is a %s, not a list' % (where, number, _kind(items))
+        for position, item in enumerate(items, 1):
+            if not isinstance(item, dict):
+                return '%s.devices[%d].items[%d] is a %s, not a dict' % (where, number, position, _kind(item))
+            for field in ITEM_FIELDS:
+                if not isinstance(item.get(field), str):
+                    return '%s.devices[%d].items[%d].%s is a %s, not a text' % (
+                        where, number, position, field, _kind(item.get(field)))
+    return None
+
+
+def result_problem(result, where):
+    """What makes a registered result unusable for the report, or None. A
+    host's results come from the host: a hostile root or another version
+    of the module may send anything, and must spoil only its own entry."""
+    if result is None:
+        return None
+    if not isinstance(result, dict):
+        return '%s is a %s, not a dict' % (where, _kind(result))
+    if 'devices' in result and result['devices'] is not None:
+        problem = _devices_problem(result['devices'], where)
+        if problem:
+            return problem
+    code = result.get('exit_code')
+    if code is not None and (not isinstance(code, int) or isinstance(code, bool)):
+        return '%s.exit_code is a %s, not a number' % (where, _kind(code))
+    outcome = result.get('result')
+    if outcome is not None and (not isinstance(outcome, (str, int)) or isinstance(outcome, bool)):
+        return '%s.result is a %s, not a text or number' % (where, _kind(outcome))
+    for field in TEXT_FIELDS:
+        if result.get(field) is not None and not isinstance(result[field], str):
+            return '%s.%s is a %s, not a text' % (where, field, _kind(result[field]))
+    return None
+
+
 def entry(status, exit_code, message, devices):
     return {'status': status, 'exit_code': exit_code, 'message': message, 'devices': devices}
 
@@ -69,7 +124,13 @@ def host_entry(discovery, flash=None, verify=None, failure=None, rebooted=None, 
     """A host's entry from everything the playbooks registered for it:
     discovery, the update task (flash), the verifying discovery (verify),
     the rollout's failure record (failure: msg, unreachable), the reboot
-    task, and the host the rollout stopped at when it stopped before this one."""
+    task, and the host the rollout stopped at when it stopped before this one.
+    A host whose results are malformed is failed, and nothing of them is used."""
+    for result, where in ((discovery, 'discovery'), (flash, 'flash'), (verify, 'verify'), (failure, 'failure'),
+                          (rebooted, 'reboot')):
+        problem = result_problem(result, where)
+        if problem:
+            return entry('failed', None, 'malformed result: %s' % problem, [])
     latest = discovery_entry(discovery)
     if _ran(flash) and not flash.get('unreachable'):
         devices = _devices(flash) or latest['devices']

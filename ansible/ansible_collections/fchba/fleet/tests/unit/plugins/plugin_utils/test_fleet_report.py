@@ -13,9 +13,9 @@ from html.parser import HTMLParser
 
 import pytest
 
-from ansible_collections.fchba.fleet.plugins.module_utils import fleet_report
-from ansible_collections.fchba.fleet.plugins.module_utils.fleet_files import write_report
-from ansible_collections.fchba.fleet.plugins.module_utils.fleet_html import to_html
+from ansible_collections.fchba.fleet.plugins.plugin_utils import fleet_report
+from ansible_collections.fchba.fleet.plugins.plugin_utils.fleet_files import write_report
+from ansible_collections.fchba.fleet.plugins.plugin_utils.fleet_html import to_html
 
 
 def devices(action, active='2.02'):
@@ -189,3 +189,38 @@ def test_text_that_cannot_be_encoded_does_not_stop_the_report(tmp_path):
     broken = fleet_report.fleet([('web1', fleet_report.entry('failed', None, u'bad \udcff byte', []))])
     write_report(str(tmp_path), broken)
     assert json.loads((tmp_path / 'fleet.json').read_text())['hosts']['web1']['message'] == 'bad ? byte'
+
+
+@pytest.mark.parametrize('results, problem', [
+    ({'discovery': dict(DUE, devices='1077.2532')}, 'discovery.devices is a str, not a list'),
+    ({'discovery': dict(DUE, devices=['1077.2532'])}, 'discovery.devices[1] is a str, not a dict'),
+    ({'discovery': dict(DUE, devices=[dict(devices('upgrade')[0], items=['Boot BIOS ROM'])])},
+     'discovery.devices[1].items[1] is a str, not a dict'),
+    ({'discovery': dict(DUE, devices=[dict(devices('upgrade')[0], items='none')])},
+     'discovery.devices[1].items is a str, not a list'),
+    ({'discovery': dict(DUE, devices=[dict(devices('upgrade')[0], device_id={'a': 1})])},
+     'discovery.devices[1].device_id is a dict, not a text'),
+    ({'discovery': dict(DUE, devices=[dict(devices('upgrade')[0], items=[
+        dict(devices('upgrade')[0]['items'][0], action=['upgrade'])])])},
+     'discovery.devices[1].items[1].action is a list, not a text'),
+    ({'discovery': dict(DUE, exit_code='3')}, 'discovery.exit_code is a str, not a number'),
+    ({'discovery': dict(DUE, exit_code=True)}, 'discovery.exit_code is a bool, not a number'),
+    ({'discovery': dict(DUE, msg={'text': 'x'})}, 'discovery.msg is a dict, not a text'),
+    ({'discovery': ['not', 'a', 'result']}, 'discovery is a list, not a dict'),
+    ({'discovery': DUE, 'flash': dict(FLASHED, devices=[None])}, 'flash.devices[1] is a NoneType, not a dict'),
+    ({'discovery': DUE, 'flash': FLASHED, 'verify': dict(VERIFIED, result=['rewrite'])},
+     'verify.result is a list, not a text or number'),
+])
+def test_a_malformed_result_fails_its_host_and_is_not_used(results, problem):
+    assert fleet_report.host_entry(**results) == {
+        'status': 'failed', 'exit_code': None, 'message': 'malformed result: ' + problem, 'devices': []}
+
+
+def test_one_malformed_host_leaves_the_others_reported_and_the_report_written(tmp_path):
+    report = fleet_report.fleet([('bad', fleet_report.host_entry(dict(DUE, devices=[{'items': 'x'}]))),
+                                 ('good', fleet_report.host_entry(DUE))])
+    write_report(str(tmp_path), report)
+    written = json.loads((tmp_path / 'fleet.json').read_text())
+    assert written['hosts']['good'] == fleet_report.host_entry(DUE)
+    assert written['hosts']['bad']['message'].startswith('malformed result: discovery.devices[1].device_id')
+    assert 'bad' in (tmp_path / 'fleet.csv').read_text() and 'bad' in (tmp_path / 'fleet.html').read_text()

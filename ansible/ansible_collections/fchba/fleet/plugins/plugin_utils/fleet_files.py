@@ -7,8 +7,8 @@ __metaclass__ = type
 import os
 import tempfile
 
-from ansible_collections.fchba.fleet.plugins.module_utils.fleet_html import to_html
-from ansible_collections.fchba.fleet.plugins.module_utils.fleet_report import to_csv, to_json
+from ansible_collections.fchba.fleet.plugins.plugin_utils.fleet_html import to_html
+from ansible_collections.fchba.fleet.plugins.plugin_utils.fleet_report import to_csv, to_json
 
 REPORT_FILES = ('fleet.json', 'fleet.csv', 'fleet.html')
 
