@@ -1,6 +1,8 @@
 #include "driver/flash_lock.h"
 
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +26,7 @@ TEST(FlashLock, OneHolderAtATimeAndAFileLeftBehindHoldsNothingBack) {
   ScratchFolder folder;
   const std::string path = folder.Path("flash.lock");
   folder.Write("flash.lock", "left by a crashed run\n");
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
   {
     FlashLock first;
     ASSERT_EQ(first.Acquire(path), Outcome::kHeld);
@@ -57,6 +60,34 @@ TEST(FlashLock, AnEngineKeepsItHeldThroughItsOwnRedirections) {
   int status;
   waitpid(engine, &status, 0);
   EXPECT_EQ(other.Acquire(path), Outcome::kHeld);
+}
+
+// A file others may open (an earlier version made it 0644) lets anyone
+// hold it: it is replaced by a file of mode 0600, and a hold on the old
+// one stops no run.
+TEST(FlashLock, AFileOthersCanOpenIsReplacedAndItsHoldersHoldNothing) {
+  ScratchFolder folder;
+  const std::string path = folder.Path("flash.lock");
+  folder.Write("flash.lock", "old\n");
+  ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+  const int stranger = open(path.c_str(), O_RDONLY);
+  ASSERT_GE(stranger, 0);
+  ASSERT_EQ(flock(stranger, LOCK_EX | LOCK_NB), 0);
+  {
+    FlashLock run;
+    EXPECT_EQ(run.Acquire(path), Outcome::kHeld);
+    struct stat file;
+    ASSERT_EQ(lstat(path.c_str(), &file), 0);
+    EXPECT_TRUE(S_ISREG(file.st_mode));
+    EXPECT_EQ(file.st_mode & 07777, 0600u);
+    EXPECT_EQ(file.st_uid, geteuid());
+    EXPECT_EQ(folder.Read("flash.lock"), "");
+    FlashLock second;  // runs still exclude each other on the new file
+    EXPECT_EQ(second.Acquire(path), Outcome::kBusy);
+  }
+  close(stranger);
+  // Nothing but the lock file is left in the folder.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path("")), {}), 1);
 }
 
 TEST(FlashLock, UnavailableWithoutAFileToLock) {
