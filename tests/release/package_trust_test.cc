@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -132,6 +134,41 @@ TEST_F(SignedPackage, TheVerifierLetsOnlyAPackageOfATrustedKeyRun) {
     };
     for (const Case& c : cases) check(c, true);
     for (const Case& c : machineCases) check(c, false);
+  }
+}
+
+// tools/package.sh signs only with keys old hosts verify at today's
+// strength, and never packs a private key.
+TEST_F(Package, PackingRefusesAWeakKeyAndAPrivateKeyAmongTheFiles) {
+  const std::string folder = staging.root();
+  ASSERT_EQ(std::system(("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out '" + folder +
+                         "/weak.key' 2>/dev/null")
+                            .c_str()),
+            0);
+  const std::string strong = MakeKey("strong", false);
+  std::ofstream(folder + "/catalogue.xml") << QLogicCatalogue();
+  struct Case {
+    std::string what;
+    std::string options;
+    std::string complaint;
+  };
+  const Case kCases[] = {
+      {"an RSA key of 2048 bits", "--sign '" + folder + "/weak.key'",
+       folder + "/weak.key is neither an ECDSA P-256 key nor an RSA key of 3072 bits or more"},
+      {"no key at all", "--sign '" + folder + "/catalogue.xml'", folder + "/catalogue.xml is not a PEM private key"},
+      {"the signing key among the files", "--sign '" + strong + "' '" + strong + "'", strong + " holds a private key"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::string output = folder + "/refused.vupak";
+    const std::string command = "FCHBA_RELEASE_DIR='" + std::string(FCHBA_BINARY_DIR) + "' bash '" +
+                                SourcePath("tools/package.sh") + "' qlogic --catalogue '" + folder +
+                                "/catalogue.xml' --output '" + output + "' " + c.options + " 2>'" + folder +
+                                "/complaint'";
+    EXPECT_NE(std::system(command.c_str()), 0);
+    std::ifstream complaint(folder + "/complaint");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(complaint), {}), "package.sh: " + c.complaint + "\n");
+    EXPECT_FALSE(fs::exists(output));
   }
 }
 
