@@ -64,7 +64,11 @@ done
 # Removes private folders of this package's naming under $1 that root owns
 # and that are older than a day (never a link: find does not follow them).
 remove_stale() {
-  [ -d "$1" ] || return 0
+  # find starts only when there is a candidate (the usual case has none).
+  for candidate in "$1"/fchba-package.*; do
+    [ -d "$candidate" ] && break
+  done
+  [ -d "$candidate" ] || return 0
   find "$1" -mindepth 1 -maxdepth 1 -type d -name 'fchba-package.*' -user 0 -mmin "+$stale_minutes" \
     -exec rm -rf {} + 2>/dev/null
   return 0
