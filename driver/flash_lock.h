@@ -4,6 +4,13 @@
 // descriptor is inherited by the flash engine (it is not close-on-exec), so
 // the lock stays held while the engine works, even when the run itself was
 // killed meanwhile.
+// The file is the run's own (root's) with mode 0600, so no other user can
+// open it, let alone hold it; one that others could open (another owner, a
+// wider mode) is replaced by a new file, locked first, then renamed over it
+// by one run at a time (the one that created flash.lock.new). After
+// locking, a run checks that the path still names the file it locked, and
+// locks again if not: two runs that met an old file at once still exclude
+// each other.
 #pragma once
 
 #include <string>

@@ -6,6 +6,7 @@
 # it (fchba-qlogic.debug, ...; tools/release/split_debug.cmake), then audits
 # them as they ship (tools/release/audit.sh --shipped) and fails when one
 # would not run everywhere or is not stripped and linked to its debug file.
+# The package verifier fchba-verify is copied beside them.
 # Install with: cmake --install build-release --prefix DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,5 +19,6 @@ mkdir -p build-release
 exec 9>build-release/.release.lock
 flock 9
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target "${executables[@]}"
+# The package verifier (a script) beside them: build-release/bin/fchba-verify.
+cmake --build --preset release -j "$(nproc)" --target "${executables[@]}" fchba-verify
 bash tools/release/audit.sh --shipped "${executables[@]/#/build-release/bin/}"

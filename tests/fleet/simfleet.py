@@ -118,11 +118,13 @@ def free_port(addresses):
     raise RuntimeError("no free port for the fleet's servers")
 
 
-def build_package(build_dir, output):
+def build_package(build_dir, output, sign_with=None):
     """The component package the fleet is given (tools/package.sh), holding
-    BUILD's QLogic executable, the fleet's catalogue and stand-in engine."""
+    BUILD's QLogic executable, the fleet's catalogue and stand-in engine;
+    signed with the private key sign_with when given."""
+    signing = ["--sign", str(sign_with)] if sign_with else []
     run(["bash", str(REPO / "tools" / "package.sh"), "qlogic", "--catalogue", str(CATALOGUE),
-         "--output", str(output), str(ENGINE)],
+         "--output", str(output), *signing, str(ENGINE)],
         timeout=600, cwd=REPO, env={**os.environ, "FCHBA_RELEASE_DIR": str(Path(build_dir).resolve())})
     return Path(output)
 

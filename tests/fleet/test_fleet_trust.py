@@ -7,9 +7,9 @@ simulated hosts, an unprivileged user on a host trying to break in."""
 import json
 import shlex
 
-import pytest
 
-from signing import make_key_pair, sign_package
+from signing import make_key_pair
+import simfleet
 from simfleet import Host, current_adapter, due_adapter
 from test_fleet import QX2100_DUE, QX2100_FLASHED, QX2200_CURRENT, read_report, run_playbook, summary
 
@@ -97,15 +97,15 @@ def test_an_unsafe_folder_fails_its_host_touches_nothing_and_runs_nothing(start_
         "700 root directory\n700 root regular file\n"
 
 
-def test_only_a_package_signed_by_a_trusted_key_is_copied_or_run(start_fleet, package, tmp_path):
+def test_only_a_package_signed_by_a_trusted_key_is_copied_or_run(start_fleet, build_dir, package, tmp_path):
     fleet = start_fleet([Host("host-current", [current_adapter()]), Host("host-due", [due_adapter()])])
     trusted_private, trusted = make_key_pair(tmp_path, "fleet-signing")
     other_private, _ = make_key_pair(tmp_path, "someone-else")
     keys = ["-e", json.dumps({"fchba_trusted_keys": [str(trusted)]})]
 
     for signed_with in (other_private, None):
-        candidate = sign_package(package, signed_with, tmp_path / "fchba-qlogic.vupak") if signed_with \
-            else package
+        candidate = simfleet.build_package(build_dir, tmp_path / "fchba-qlogic.vupak", sign_with=signed_with) \
+            if signed_with else package
         code, output = run_playbook(fleet, "discover", candidate, *keys)
         assert code == 2
         refusals = [result["msg"] for play in output["plays"] for task in play["tasks"]
@@ -117,18 +117,13 @@ def test_only_a_package_signed_by_a_trusted_key_is_copied_or_run(start_fleet, pa
             assert fleet.ssh(name, "ls -A /var/lib/fchba /etc/fchba 2>&1 || true").count("No such file") == 2
         assert not (fleet.folder / "fchba-report").exists()
 
-    signed = sign_package(package, trusted_private, tmp_path / "fchba-qlogic.vupak")
+    signed = simfleet.build_package(build_dir, tmp_path / "fchba-qlogic.vupak", sign_with=trusted_private)
     code, output = run_playbook(fleet, "discover", signed, *keys)
     for name in fleet.addresses:
         assert fleet.ssh(name, "stat -c '%a %U %n' /etc/fchba/keys /etc/fchba/keys/*") == \
             "755 root /etc/fchba/keys\n644 root /etc/fchba/keys/fleet-signing.pem\n"
         assert fleet.ssh(name, "cat /etc/fchba/keys/fleet-signing.pem") == trusted.read_text()
     report = read_report(fleet)
-    damaged = "is damaged (its contents fail their SHA-256 check)"
-    if all(damaged in host["message"] for host in report["hosts"].values()):
-        # Verified on controller and hosts; what remains is the package's own
-        # header, which must know its payload's length to run when signed.
-        pytest.xfail("the package's header does not yet tell its payload from the signature after it")
     assert code == 0, report
     assert report["hosts"] == {
         "host-current": {"status": "current", "exit_code": 3, "message": "up to date", "devices": [QX2200_CURRENT]},
