@@ -7,9 +7,8 @@ simulated hosts, an unprivileged user on a host trying to break in."""
 import json
 import shlex
 
-
-from signing import make_key_pair
 import simfleet
+from signing import make_key_pair
 from simfleet import Host, current_adapter, due_adapter
 from test_fleet import QX2100_DUE, QX2100_FLASHED, QX2200_CURRENT, read_report, run_playbook, summary
 
