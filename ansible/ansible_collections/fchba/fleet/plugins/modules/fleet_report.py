@@ -14,7 +14,8 @@ version_added: 1.0.0
 description:
   - Reads, for every host named in I(hosts), what the playbooks fchba.fleet.discover and fchba.fleet.update
     registered (C(fchba_discovery), C(fchba_flash), C(fchba_verify), C(fchba_failure), C(fchba_reboot_result))
-    and writes C(fleet.json), C(fleet.csv) and C(fleet.html) into I(dest) on the controller.
+    and writes C(fleet.json), C(fleet.csv), C(fleet.html) and C(fleet.prom) (metrics in Prometheus's text format,
+    for node_exporter's textfile collector) into I(dest) on the controller.
   - Hosts that were unreachable, or that a stopped rollout never reached, are reported with what is known of them.
   - Runs on the controller only; it never connects to a host. Use it with C(run_once).
 options:

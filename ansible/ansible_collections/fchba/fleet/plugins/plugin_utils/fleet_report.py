@@ -14,6 +14,12 @@ import json
 # Every status a host can have, in the order the report counts them.
 STATUSES = ('current', 'upgrade-due', 'flashed', 'failed', 'unreachable', 'no-adapters')
 
+# Every state a firmware item can have.
+ITEM_STATES = ('current', 'upgrade-due', 'flashed', 'failed', 'not-updated')
+
+# What a host's message says when the rollout stopped before the host.
+NOT_UPDATED = 'not updated: the rollout stopped at '
+
 CSV_COLUMNS = ('host', 'status', 'exit_code', 'adapter', 'product', 'item',
                'catalogue_version', 'active_version', 'action', 'message')
 
@@ -165,7 +171,7 @@ def host_entry(discovery, flash=None, verify=None, failure=None, rebooted=None, 
             latest = entry('failed', latest['exit_code'], message, latest['devices'])
     elif stopped_at and not _ran(flash) and latest['status'] == 'upgrade-due':
         # The rollout stopped before it reached this host.
-        latest['message'] += '; not updated: the rollout stopped at %s' % stopped_at
+        latest['message'] += '; ' + NOT_UPDATED + stopped_at
     return latest
 
 
@@ -177,6 +183,22 @@ def fleet(hosts, generated=None):
         summary[host['status']] += 1
     return {'generated': generated.isoformat(), 'summary': summary,
             'hosts': dict((name, host) for name, host in hosts)}
+
+
+def item_state(host, item):
+    """An item's state: its own when it carries one, else what its action
+    and its host's entry tell: an item due for an upgrade is `failed` on a
+    failed host, `not-updated` where the rollout stopped before its host,
+    `upgrade-due` otherwise; any other item is `current`."""
+    if item.get('state') in ITEM_STATES:
+        return item['state']
+    if item.get('action') != 'upgrade':
+        return 'current'
+    if host.get('status') == 'failed':
+        return 'failed'
+    if NOT_UPDATED in _text(host.get('message')):
+        return 'not-updated'
+    return 'upgrade-due'
 
 
 def item_rows(report):

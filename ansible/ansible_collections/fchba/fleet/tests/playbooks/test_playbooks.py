@@ -189,7 +189,9 @@ def test_force_flashes_a_current_host_with_f_but_not_a_host_without_adapters(tmp
 
 def test_bad_settings_stop_the_run_before_any_host_is_touched(tmp_path):
     fleet = Fleet(str(tmp_path), ['due'])
-    for options in (['-e', 'fchba_package=missing.vupak'], ['-e', 'fchba_batch=0']):
+    for options in (['-e', 'fchba_package=missing.vupak'], ['-e', 'fchba_batch=0'], ['-e', 'fchba_batch=0%'],
+                    ['-e', '{"fchba_batch": [1, "150%"]}'], ['-e', 'fchba_pre_flash_tasks=missing.yml'],
+                    ['-e', 'fchba_post_flash_tasks=missing.yml']):
         rc, output = fleet.play('update', *options)
         assert rc == 2 and 'Give the component package with -e fchba_package=PATH' in output
     assert fleet.runs('h1-due') == []

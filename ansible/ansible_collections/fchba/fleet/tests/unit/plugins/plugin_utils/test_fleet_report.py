@@ -177,12 +177,14 @@ def test_upgrades_and_failures_are_marked():
 def test_report_files_are_written_whole_and_replace_the_old_ones(tmp_path):
     directory = tmp_path / 'report' / 'nested'
     paths = write_report(str(directory), FLEET)
-    assert sorted(os.listdir(str(directory))) == ['fleet.csv', 'fleet.html', 'fleet.json']
-    assert paths == [str(directory / name) for name in ('fleet.json', 'fleet.csv', 'fleet.html')]
+    assert sorted(os.listdir(str(directory))) == ['fleet.csv', 'fleet.html', 'fleet.json', 'fleet.prom']
+    assert paths == [str(directory / name) for name in ('fleet.json', 'fleet.csv', 'fleet.html', 'fleet.prom')]
     smaller = fleet_report.fleet([('web1', fleet_report.host_entry(CURRENT))])
     write_report(str(directory), smaller)
     assert json.loads((directory / 'fleet.json').read_text()) == smaller
-    assert sorted(os.listdir(str(directory))) == ['fleet.csv', 'fleet.html', 'fleet.json']
+    assert 'host="web1"' in (directory / 'fleet.prom').read_text()
+    assert 'host="db1"' not in (directory / 'fleet.prom').read_text()
+    assert sorted(os.listdir(str(directory))) == ['fleet.csv', 'fleet.html', 'fleet.json', 'fleet.prom']
 
 
 def test_text_that_cannot_be_encoded_does_not_stop_the_report(tmp_path):
