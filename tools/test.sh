@@ -93,7 +93,7 @@ stage_release() {
 }
 
 stage_fleet() {
-  bash tools/install-missing.sh build e2e fleet
+  bash tools/install-missing.sh build e2e fleet metrics
   build portable
   echo "== fleet tests: simulated hosts over SSH (tests/fleet)"
   PATH=/usr/bin:$PATH FCHBA_BUILD=$PWD/build PYTHONDONTWRITEBYTECODE=1 counted timeout 1200 \
