@@ -274,6 +274,37 @@ TEST(EmulexComponent, UsesTheKitItUnpackedAndRemovesItAtTheEnd) {
   EXPECT_EQ(platform.removed_trees(), std::vector<std::string>{"fchba-kit-FAKE01"});
 }
 
+TEST(EmulexComponent, UnzipsMessagesGoToTheLogAloneAfterTheKitsLine) {
+  struct Case {
+    int unzipStatus;
+    const char* messages;  // what unzip printed, on either stream
+    const char* line;      // the kit's line
+    const char* logged;    // what follows it in the log
+  };
+  const Case kCases[] = {
+      {9 << 8, "unzip:  cannot find zipfile directory\n", "FAILED!\n", "unzip:  cannot find zipfile directory\n"},
+      {1 << 8, "warning: stripped absolute path", "done\n", "warning: stripped absolute path\n"},
+      {0, "", "done\n", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.messages);
+    ScratchFolder scratch;
+    FakePlatform platform;
+    ScopedPlatform scoped(platform);
+    AddFakeEmulexKit(platform);
+    platform.SetCaptureStatus(kUnzip, c.unzipStatus);
+    platform.SetCaptureOutput(kUnzip, c.messages);
+    ::testing::internal::CaptureStdout();
+    {
+      EmulexComp::CComponent component(scratch.Path("Component.log"));
+      component.PrepareKit();
+    }
+    const std::string console = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(console, std::string("Preparing the Emulex Kit...") + c.line);
+    EXPECT_EQ(scratch.Read("Component.log"), console + c.logged);
+  }
+}
+
 // A kit that cannot be prepared ends discovery before the query.
 class FailingKit : public EmulexComp::CComponent {
  public:
