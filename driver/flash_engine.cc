@@ -45,8 +45,10 @@ int RunFlashEngine(ComponentLog& log, const std::string& command, const std::str
   // the shell fails on its redirections. The engine's output then goes
   // where the run's own goes.
   const bool toLog = !log.LastAppendFailed();
-  const std::string run = toLog ? command + EngineLogRedirections(log.path) : command;
-  log.Write("Executing flash engine: ").Write(logged == LoggedCommand::kWithRedirections ? run : command).Write("\n");
+  // The line shows the redirections the engine's output has always had;
+  // a relay does their work (the platform's RunInOwnSession).
+  const std::string shown = toLog ? command + EngineLogRedirections(log.path) : command;
+  log.Write("Executing flash engine: ").Write(logged == LoggedCommand::kWithRedirections ? shown : command).Write("\n");
   log.Sync();
   if (!engineFile.empty()) platform.RunShell("chmod 755 ./" + engineFile);
 
@@ -57,7 +59,7 @@ int RunFlashEngine(ComponentLog& log, const std::string& command, const std::str
     progress.Show(0);
     everySecond = [&progress](int seconds) { progress.Show(seconds); };
   }
-  const int exitCode = EngineExitCode(platform.RunInOwnSession(run, everySecond));
+  const int exitCode = EngineExitCode(platform.RunInOwnSession(command, toLog ? log.path : "", everySecond));
   progress.Clear();
   log.Write("Flash Engine exit code: ").Write(exitCode).Write("\n");
   return exitCode;

@@ -342,14 +342,16 @@ TEST_F(EmulexComponentTest, FlashRunsTheScriptAndMapsItsExitCode) {
     component.log.quiet = true;
     component.force = c.force;
     ASSERT_TRUE(component.Discover());
-    // The engine's output goes to the component's own log.
-    const std::string command =
-        std::string(c.force ? kForce : kUpdate) + EngineLogRedirections(scratch.Path("Component.log"));
+    // The engine's output goes to the component's own log, and the line
+    // shows where.
+    const std::string command = c.force ? kForce : kUpdate;
+    const std::string shown = command + EngineLogRedirections(scratch.Path("Component.log"));
     platform.SetShellStatus(command, c.waitStatus);
     EXPECT_EQ(component.Flash(), c.result) << c.waitStatus;
     EXPECT_EQ(platform.shell_commands(), std::vector<std::string>{kChmod}) << c.waitStatus;
     EXPECT_EQ(platform.session_commands(), std::vector<std::string>{command}) << c.waitStatus;
-    EXPECT_EQ(scratch.Read("Component.log"), "Preparing the Emulex Kit...done\nExecuting flash engine: " + command +
+    EXPECT_EQ(platform.session_logs(), std::vector<std::string>{scratch.Path("Component.log")}) << c.waitStatus;
+    EXPECT_EQ(scratch.Read("Component.log"), "Preparing the Emulex Kit...done\nExecuting flash engine: " + shown +
                                                  "\nFlash Engine exit code: " + std::to_string(c.engineCode) + "\n")
         << c.waitStatus;
   }
