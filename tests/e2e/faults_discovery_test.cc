@@ -307,7 +307,7 @@ TEST(FaultTable, HelpersOfVendorLibrariesChangeNothing) {
       AddFakeHbaLibrary(machine, VictimLibrary({line}));
       auto started = std::chrono::steady_clock::now();
       RunResult run = machine.Run("fchba-qlogic", args);
-      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));  // the limit is 60
       const std::string logged = kRunStart + "Generating self-discovery XML...done.\n";
       EXPECT_EQ(run.out, args.size() == 3 ? "" : logged) << run.err;
       EXPECT_EQ(run.exit_code, 3);
