@@ -60,6 +60,13 @@ void IgnoreWakeUp(int) {}
   sigaction(SIGUSR1, &wake, nullptr);
   prctl(PR_SET_PDEATHSIG, SIGUSR1);
   CloseAllBut(input, doneFd);  // no lock or file of the run stays held by the relay
+  // Of the run's streams only standard output is needed (the console, once
+  // the log fails); its input and error are not held open.
+  const int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (nothing >= 0) {
+    dup2(nothing, STDIN_FILENO);
+    dup2(nothing, STDERR_FILENO);
+  }
   int log = OpenLog(logPath);
   char buffer[65536];
   for (;;) {
@@ -73,6 +80,9 @@ void IgnoreWakeUp(int) {}
       if (polled == 0 && engineEnded && doneFd >= 0) {
         close(doneFd);
         doneFd = -1;
+        // What the engine's own helpers write later goes to the log alone:
+        // the console is not held open for them once the run is done.
+        if (nothing >= 0) dup2(nothing, STDOUT_FILENO);
       }
       continue;
     }

@@ -18,7 +18,8 @@ namespace fchba {
 // that holds it; so it outlives the run and the engine. Once the engine
 // (this process) has ended and everything it wrote has been passed on, the
 // relay closes `doneFd` (this process closes its own copy), so that the
-// run can log what follows in order. When no pipe or relay can be had, the
+// run can log what follows in order; from then on, what the engine's own
+// helpers still write goes to the log alone, and the console is let go. When no pipe or relay can be had, the
 // streams are appended to the file directly instead, as they were before.
 void RouteOutputThroughRelay(const std::string& logPath, int doneFd);
 

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -101,12 +102,15 @@ TEST(OutputRelay, NeverFollowsALinkAtTheLogsPath) {
 TEST(OutputRelay, ReturnsWhenTheCommandEndsThoughItsHelperHoldsTheOutput) {
   Folder folder;
   const std::string log = folder.Path("Component.log");
-  // The helper writes on after the command has ended; the call does not
-  // wait for it, and its output still reaches the log.
+  // The helper writes on after the command has ended; neither the call
+  // nor the console (read to its end) waits for it, and its output still
+  // reaches the log.
   const std::string command = "echo first; (sleep 2; echo late) & echo last";
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(RealPlatform().RunInOwnSession(command, log, nullptr), 0);
+  std::string console;
+  EXPECT_EQ(RunWithLimit(command, log, RLIM_INFINITY, &console), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
+  EXPECT_EQ(console, "");
   EXPECT_EQ(Read(log), "first\nlast\n");
   for (int i = 0; i < 100 && Read(log) != "first\nlast\nlate\n"; ++i) usleep(50000);
   EXPECT_EQ(Read(log), "first\nlast\nlate\n");
