@@ -41,9 +41,8 @@ std::string EngineLogRedirections(const std::string& logPath) {
 int RunFlashEngine(ComponentLog& log, const std::string& command, const std::string& engineFile, int expectedSeconds,
                    LoggedCommand logged) {
   fchba::Platform& platform = fchba::CurrentPlatform();
-  // A log the run cannot write would keep the engine from starting at all:
-  // the shell fails on its redirections. The engine's output then goes
-  // where the run's own goes.
+  // With a log the run cannot write, the engine's output goes where the
+  // run's own goes, and the line shows the command as it runs.
   const bool toLog = !log.LastAppendFailed();
   // The line shows the redirections the engine's output has always had;
   // a relay does their work (the platform's RunInOwnSession).
