@@ -12,6 +12,7 @@
 #include "driver/os_detection.h"
 #include "driver/report_writer.h"
 #include "driver/text.h"
+#include "driver/version.h"
 #include "driver/versions.h"
 
 CBaseCmp::CBaseCmp() = default;
@@ -51,7 +52,7 @@ int CBaseCmp::FindReferenceIndex(std::wstring key) { return FindCatalogueIndex(c
 
 int CBaseCmp::ParseCommandLine(int argc, const char* const argv[]) {
   CommandLineOptions options{silent, force, selfDiscovery, outputPath};
-  int result = ParseCommandLineOptions(argc, argv, &options);
+  int result = ParseCommandLineOptions(argc, argv, &options, programName + " " + kFchbaVersion);
   silent = options.silent;
   if (silent) log.quiet = true;
   force = options.force;

@@ -52,8 +52,9 @@ class CBaseCmp {
   // ignoring letter case; -1 when none does.
   virtual int FindReferenceIndex(std::wstring key);
 
-  // Fills the settings from the command line: 1 to run, 2 when help was
-  // printed, 0 when the line is unusable (the usage has been printed).
+  // Fills the settings from the command line: 1 to run, 2 when help or the
+  // version was printed, 0 when the line is unusable (the usage has been
+  // printed).
   int ParseCommandLine(int argc, const char* const argv[]);
   static void PrintUsage();
 
@@ -85,6 +86,8 @@ class CBaseCmp {
   ReferenceCatalogue catalogue;
   DiscoveryReport report;
   std::string outputPath;
+  // The executable's name, as --version prints it before the version.
+  std::string programName = "fchba";
 
  protected:
   // A component whose log is at another path (tests).

@@ -70,8 +70,33 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"HelpAfterSilentStillPrints", {"/s", "-h"}, 2, true, false, false, "", true},
         ParseCase{"PathSpelledLikeAnOptionIsAPath", {"/d", "/h"}, 1, false, false, true, "/h", false},
         ParseCase{"PathSpelledLikeSilentIsAPath", {"-d", "-s"}, 1, false, false, true, "-s", false},
-        ParseCase{"EmptyPathIsTaken", {"/d", ""}, 1, false, false, true, "", false}),
+        ParseCase{"EmptyPathIsTaken", {"/d", ""}, 1, false, false, true, "", false},
+        ParseCase{"OtherHelpSpellingsStop", {"-s", "--help", "/d"}, 2, true, false, false, "", true},
+        ParseCase{"QuestionMarkIsHelp", {"/f", "/?"}, 2, false, true, false, "", true},
+        ParseCase{"CapitalDFailsLikeDWithoutPath", {"/D", "typo.xml"}, 0, false, false, true, "", true},
+        ParseCase{"DoubleDashDFailsEvenAfterForce", {"/f", "--d", "out.xml"}, 0, false, true, true, "", true},
+        ParseCase{"CapitalDAsThePathOfDIsAPath", {"/d", "/D"}, 1, false, false, true, "/D", false},
+        ParseCase{"OtherUnknownSpellingsStillIgnored",
+                  {"-F", "/f:", "/force", "--list", "-S", "--s"},
+                  1,
+                  false,
+                  false,
+                  false,
+                  "",
+                  false}),
     [](const ::testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
+
+TEST(CommandLineVersion, PrintsTheProgramNameAndVersionAndStops) {
+  ScratchFolder folder;
+  LoggedComponent component(folder.Path("log"));
+  component.programName = "fchba-emulex";
+  const char* argv[] = {"fchba-emulex", "/f", "--version", "/d"};
+
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(component.ParseCommandLine(4, argv), 2);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "fchba-emulex " FCHBA_PROJECT_VERSION "\n");
+  EXPECT_FALSE(component.selfDiscovery);
+}
 
 TEST(CommandLineWithoutEntries, RunsWithDefaults) {
   // A program started with an empty argument vector.

@@ -11,7 +11,8 @@
 
 ComponentLog::ComponentLog() : path(kDefaultPath) {
   fchba::CurrentPlatform().RunShell("mkdir -p /var/zrk");
-  fchba::CurrentPlatform().RunShell("touch /var/zrk/Component.log");
+  // touch would follow a link (and create what a dangling one names).
+  fchba::CurrentPlatform().RunShell(kPrepareLogCommand);
 }
 
 ComponentLog::ComponentLog(std::string logPath) : path(std::move(logPath)) {}
@@ -20,6 +21,12 @@ ComponentLog& ComponentLog::Write(const std::string& text) {
   // The file first: whatever becomes of the console, the line is kept.
   lastAppendFailed_ = !Append(text);
   if (!quiet) Show(text);
+  if (lastAppendFailed_) ReportFailure();
+  return *this;
+}
+
+ComponentLog& ComponentLog::WriteToFileOnly(const std::string& text) {
+  lastAppendFailed_ = !Append(text);
   if (lastAppendFailed_) ReportFailure();
   return *this;
 }
@@ -36,7 +43,7 @@ bool ComponentLog::Append(const std::string& text) const {
 
 bool ComponentLog::Sync() {
   // Read-only and non-blocking: whatever sits at the path, nothing waits.
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   struct stat info;
   bool synced = fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && fsync(fd) == 0;
   if (fd >= 0) close(fd);

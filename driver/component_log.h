@@ -1,5 +1,5 @@
 // The single channel for a run's progress: each write is appended to the
-// log file, which is opened and closed for every write so that a flash
+// log file (never through a link at its path), which is opened and closed for every write so that a flash
 // engine may write to the same file in between, and copied to standard
 // output (unless quiet). Nothing is added to the texts. A write that does
 // not reach the file (open, write or close failing) prints "ERROR : Unable
@@ -14,9 +14,11 @@ class ComponentLog {
   static constexpr const char* kDefaultPath = "/var/zrk/Component.log";
 
   // Creates the log folder and file through the shell ("mkdir -p /var/zrk",
-  // "touch /var/zrk/Component.log"); neither status is examined, an
-  // existing log keeps its contents.
+  // then kPrepareLogCommand); neither status is examined, an existing log
+  // keeps its contents, and a link at the log's path is left alone (the log
+  // then cannot be written: links are never followed).
   ComponentLog();
+  static constexpr const char* kPrepareLogCommand = "[ -L /var/zrk/Component.log ] || touch /var/zrk/Component.log";
   // A log at another path, prepared by nothing: the first write creates it.
   explicit ComponentLog(std::string logPath);
 
@@ -27,6 +29,10 @@ class ComponentLog {
   ComponentLog& Write(const char* text) { return Write(std::string(text != nullptr ? text : "")); }
   // The number in decimal, with a leading minus sign when negative.
   ComponentLog& Write(int number);
+  // Appends to the file alone, never to the console (a tool's own messages,
+  // which would only confuse an operator); a failure is reported as Write
+  // reports it.
+  ComponentLog& WriteToFileOnly(const std::string& text);
 
   // Puts what the log holds, and its name in its folder, on disk (fsync),
   // so that it survives a power cut. A failure is reported like a failed

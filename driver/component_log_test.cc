@@ -24,7 +24,9 @@ TEST(ComponentLog, PreparesTheLogFolderAndFileThroughTheShell) {
   ComponentLog log;
   EXPECT_EQ(log.path, "/var/zrk/Component.log");
   EXPECT_FALSE(log.quiet);
-  EXPECT_EQ(platform.shell_commands(), (std::vector<std::string>{"mkdir -p /var/zrk", "touch /var/zrk/Component.log"}));
+  EXPECT_EQ(
+      platform.shell_commands(),
+      (std::vector<std::string>{"mkdir -p /var/zrk", "[ -L /var/zrk/Component.log ] || touch /var/zrk/Component.log"}));
 }
 
 TEST(ComponentLog, ChainedWritesFormOneLineOnTheConsoleAndInTheFile) {
@@ -113,3 +115,28 @@ TEST(ComponentLog, SyncPutsAHealthyLogOnDiskAndReportsAnyOther) {
 }
 
 }  // namespace
+
+TEST(ComponentLog, ALinkAtThePathIsALogThatCannotBeWritten) {
+  const char kError[] = "ERROR : Unable to write to log file\n";
+  ScratchFolder folder;
+  folder.Write("target", "precious\n");
+  std::filesystem::create_symlink(folder.Path("target"), folder.Path("Component.log"));
+  ComponentLog log(folder.Path("Component.log"));
+  EXPECT_EQ(Console([&] { log.Write("done.\n"); }), std::string("done.\n") + kError);
+  EXPECT_TRUE(log.LastAppendFailed());
+  EXPECT_EQ(Console([&] { EXPECT_FALSE(log.Sync()); }), kError);
+  EXPECT_EQ(folder.Read("target"), "precious\n");
+}
+
+TEST(ComponentLog, WritesToTheFileOnlyWhenAskedAndReportsAFailure) {
+  const char kError[] = "ERROR : Unable to write to log file\n";
+  ScratchFolder folder;
+  ComponentLog log(folder.Path("Component.log"));
+  EXPECT_EQ(Console([&] { log.Write("Preparing...").WriteToFileOnly("tool: a warning\n").Write("done\n"); }),
+            "Preparing...done\n");
+  EXPECT_EQ(folder.Read("Component.log"), "Preparing...tool: a warning\ndone\n");
+
+  ComponentLog missing(folder.Path("missing/Component.log"));
+  missing.quiet = true;
+  EXPECT_EQ(Console([&] { missing.WriteToFileOnly("tool: a warning\n"); }), kError);
+}

@@ -41,12 +41,13 @@ std::string EngineLogRedirections(const std::string& logPath) {
 int RunFlashEngine(ComponentLog& log, const std::string& command, const std::string& engineFile, int expectedSeconds,
                    LoggedCommand logged) {
   fchba::Platform& platform = fchba::CurrentPlatform();
-  // A log the run cannot write would keep the engine from starting at all:
-  // the shell fails on its redirections. The engine's output then goes
-  // where the run's own goes.
+  // With a log the run cannot write, the engine's output goes where the
+  // run's own goes, and the line shows the command as it runs.
   const bool toLog = !log.LastAppendFailed();
-  const std::string run = toLog ? command + EngineLogRedirections(log.path) : command;
-  log.Write("Executing flash engine: ").Write(logged == LoggedCommand::kWithRedirections ? run : command).Write("\n");
+  // The line shows the redirections the engine's output has always had;
+  // a relay does their work (the platform's RunInOwnSession).
+  const std::string shown = toLog ? command + EngineLogRedirections(log.path) : command;
+  log.Write("Executing flash engine: ").Write(logged == LoggedCommand::kWithRedirections ? shown : command).Write("\n");
   log.Sync();
   if (!engineFile.empty()) platform.RunShell("chmod 755 ./" + engineFile);
 
@@ -57,7 +58,7 @@ int RunFlashEngine(ComponentLog& log, const std::string& command, const std::str
     progress.Show(0);
     everySecond = [&progress](int seconds) { progress.Show(seconds); };
   }
-  const int exitCode = EngineExitCode(platform.RunInOwnSession(run, everySecond));
+  const int exitCode = EngineExitCode(platform.RunInOwnSession(command, toLog ? log.path : "", everySecond));
   progress.Clear();
   log.Write("Flash Engine exit code: ").Write(exitCode).Write("\n");
   return exitCode;

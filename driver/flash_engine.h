@@ -18,9 +18,11 @@ enum class LoggedCommand { kBare, kWithRedirections };
 // examined: the run's own status tells). Runs the command through the shell
 // in a session of its own, so that signals sent to the run's process group
 // never reach it, with the engine's three output streams appended to the
-// log's file; when the log's last write failed, the engine's output goes to
-// the run's own standard output and error instead (the shell could not open
-// the log for it), and the logged command is the one that runs. While the
+// log's file through a relay (so that a full disk never fails the engine's
+// writes: what does not fit goes to the console, and the engine runs to
+// its end); when the log's last write failed, the engine's output goes to
+// the run's own standard output and error instead, and the logged command
+// is the one that runs. While the
 // engine works and standard error is a terminal (and not the engine's),
 // the progress line shows the time elapsed against expectedSeconds
 // (ExpectedFlashSeconds). Logs "Flash Engine exit code: N" and returns N
@@ -28,10 +30,10 @@ enum class LoggedCommand { kBare, kWithRedirections };
 int RunFlashEngine(ComponentLog& log, const std::string& command, const std::string& engineFile, int expectedSeconds,
                    LoggedCommand logged = LoggedCommand::kBare);
 
-// What is appended to a flash command: the engine's streams 1, 2 and 3
-// appended (">>") to the file at logPath, so that the lines logged before
-// the flash survive it and the streams do not overwrite each other. A path
-// with characters the shell would read is quoted.
+// The redirections a flash command's line shows (the Emulex kit's line):
+// the engine's streams 1, 2 and 3 appended (">>") to the file at logPath,
+// which is where the relay puts them. A path with characters the shell
+// would read is quoted.
 std::string EngineLogRedirections(const std::string& logPath);
 
 // The exit code of a command run through the shell: its exit status; 128

@@ -80,6 +80,7 @@ TEST(RunFlashEngine, WithALogItCannotWriteTheEngineWritesToTheRunsOwnStreams) {
   }
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), expected);
   EXPECT_EQ(platform.session_commands(), std::vector<std::string>{"./kit.sh  /update"});
+  EXPECT_EQ(platform.session_logs(), std::vector<std::string>{""});
 }
 
 // Standard error on a pseudo-terminal while the engine works for two
@@ -89,8 +90,6 @@ std::string ProgressShown(bool terminal, const std::string& logPath) {
   fchba::ScopedPlatform scoped(platform);
   ComponentLog log(logPath);
   log.quiet = true;
-  const std::string run = "./engine" + EngineLogRedirections(logPath);
-  platform.SetSessionSeconds(run, 2);
   platform.SetSessionSeconds("./engine", 2);
 
   int reader, writer;
@@ -141,17 +140,17 @@ TEST(RunFlashEngine, ShowsProgressOnATerminalOnlyAndNeverInTheLog) {
 TEST(RealPlatform, RunsTheCommandInASessionOfItsOwnAndCountsTheSeconds) {
   fchba::Platform& real = fchba::RealPlatform();
   // Field 6 of /proc/PID/stat is the session: the shell leads its own.
-  EXPECT_EQ(real.RunInOwnSession("[ \"$(cut -d' ' -f6 /proc/$$/stat)\" = $$ ]", nullptr), 0);
-  EXPECT_EQ(real.RunInOwnSession("exit 17", nullptr), 17 << 8);
-  EXPECT_EQ(EngineExitCode(real.RunInOwnSession("kill -TERM $$", nullptr)), 128 + SIGTERM);
+  EXPECT_EQ(real.RunInOwnSession("[ \"$(cut -d' ' -f6 /proc/$$/stat)\" = $$ ]", "", nullptr), 0);
+  EXPECT_EQ(real.RunInOwnSession("exit 17", "", nullptr), 17 << 8);
+  EXPECT_EQ(EngineExitCode(real.RunInOwnSession("kill -TERM $$", "", nullptr)), 128 + SIGTERM);
 
   std::vector<int> seconds;
-  EXPECT_EQ(real.RunInOwnSession("sleep 2.3", [&](int second) { seconds.push_back(second); }), 0);
+  EXPECT_EQ(real.RunInOwnSession("sleep 2.3", "", [&](int second) { seconds.push_back(second); }), 0);
   EXPECT_EQ(seconds, (std::vector<int>{1, 2}));
 
   // A caller that ignores SIGCHLD would have the child reaped unseen.
   signal(SIGCHLD, SIG_IGN);
-  EXPECT_EQ(real.RunInOwnSession("exit 3", nullptr), 3 << 8);
+  EXPECT_EQ(real.RunInOwnSession("exit 3", "", nullptr), 3 << 8);
   signal(SIGCHLD, SIG_DFL);
 }
 

@@ -18,9 +18,14 @@ using Component = BrocadeComp::CComponent;
 #error "no vendor selected"
 #endif
 
+#ifndef FCHBA_PROGRAM_NAME
+#define FCHBA_PROGRAM_NAME "fchba"
+#endif
+
 int main(int argc, char* argv[]) {
   DropBrokenPipeSignals();  // a console that goes away must not end the run
   Component component;      // creates the log folder and file
+  component.programName = FCHBA_PROGRAM_NAME;
   switch (component.ParseCommandLine(argc, argv)) {
     case 0:
       // Straight to the console: not logged and not silenced.

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/adopted_processes.h"
+
 namespace fchba {
 namespace {
 
@@ -27,36 +29,47 @@ using Clock = std::chrono::steady_clock;
   _exit(0);
 }
 
-// Reads what the child sends until it closes the pipe, the deadline
-// passes (false) or `receive` refuses (false).
-bool Drain(int fd, const std::function<bool(std::string_view)>& receive, Clock::time_point deadline, bool* refused) {
-  char buffer[65536];
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return false;
-    pollfd ready = {fd, POLLIN, 0};
-    int polled = poll(&ready, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
-    if (polled < 0 && errno != EINTR) return false;
-    if (polled <= 0) continue;
-    ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got <= 0) return true;  // closed (or unreadable): the child is done with it
-    if (!receive(std::string_view(buffer, static_cast<size_t>(got)))) {
-      *refused = true;
-      return false;
-    }
-  }
+enum class Drained { kChildEnded, kTimedOut, kRefused };
+
+// True once the child has ended; it stays a zombie (WNOWAIT), so that its
+// process group cannot be taken by another process before it is ended.
+bool HasEnded(pid_t child) {
+  siginfo_t info = {};
+  return waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child;
 }
 
-// Waits for the child to end, at most until the deadline; true with its
-// status when it did.
-bool WaitUntil(pid_t child, Clock::time_point deadline, int* status) {
+// Passes on what the child sends until the child has ended and everything
+// it wrote has been read, the deadline passes or `receive` refuses. The end
+// of the pipe is not waited for: a helper the child forked (a vendor
+// library's daemon) may hold it open for ever.
+Drained Drain(int fd, pid_t child, const std::function<bool(std::string_view)>& receive, Clock::time_point deadline) {
+  char buffer[65536];
+  bool closed = false;
   for (;;) {
-    pid_t done = waitpid(child, status, WNOHANG);
-    if (done == child) return true;
-    if (done < 0 && errno != EINTR) return false;
-    if (Clock::now() >= deadline) return false;
-    usleep(10000);
+    // Checked before reading: what the child wrote before it ended is in
+    // the pipe by now, so reading until nothing is left takes it all.
+    const bool ended = HasEnded(child);
+    if (!ended && Clock::now() >= deadline) return Drained::kTimedOut;
+    if (closed) {
+      if (ended) return Drained::kChildEnded;
+      usleep(10000);
+      continue;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    pollfd ready = {fd, POLLIN, 0};
+    const int polled = poll(&ready, 1, ended ? 0 : static_cast<int>(std::clamp<long long>(left.count(), 0, 10)));
+    if (polled < 0 && errno != EINTR) return ended ? Drained::kChildEnded : Drained::kTimedOut;
+    if (polled <= 0) {
+      if (ended && polled == 0) return Drained::kChildEnded;
+      continue;
+    }
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got <= 0) {
+      closed = true;  // closed (or unreadable): the child is done with it
+      continue;
+    }
+    if (!receive(std::string_view(buffer, static_cast<size_t>(got)))) return Drained::kRefused;
   }
 }
 
@@ -78,6 +91,9 @@ ChildOutcome RunInChild(const std::function<void(int)>& work, const std::functio
   const Clock::time_point deadline = Clock::now() + limit;
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return outcome;
+  // Helpers the work leaves behind in sessions of their own become this
+  // process's children once their parent has gone, so they can be ended.
+  Adoption adoption;
   std::fflush(nullptr);  // the child must not write the parent's buffered output again
   const pid_t parent = getpid();
   const pid_t child = fork();
@@ -89,19 +105,22 @@ ChildOutcome RunInChild(const std::function<void(int)>& work, const std::functio
   if (child == 0) RunChild(work, ends[0], ends[1], parent);
   close(ends[1]);
   setpgid(child, child);  // also here: the group must exist before a kill may name it
+  const unsigned long long childStart = ProcessStartTicks(child);
 
-  bool refused = false;
-  bool drained = Drain(ends[0], receive, deadline, &refused);
+  const Drained drained = Drain(ends[0], child, receive, deadline);
   close(ends[0]);
-  int status = 0;
-  if (drained && WaitUntil(child, deadline, &status)) {
-    outcome.finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return outcome;
-  }
-  outcome.timedOut = !refused;
+  // The child's group goes whatever became of the child (its helpers are
+  // in it), while the child, not yet reaped, still holds the group's number.
   kill(-child, SIGKILL);
   kill(child, SIGKILL);
+  int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  EndAdoptedChildren(childStart);
+  if (drained == Drained::kChildEnded) {
+    outcome.finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  } else {
+    outcome.timedOut = drained == Drained::kTimedOut;
   }
   return outcome;
 }

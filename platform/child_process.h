@@ -20,10 +20,14 @@ struct ChildOutcome {
 // Forks; the child runs `work` with the write end of a pipe and ends with
 // status 0 when it returns. Every byte the child writes to the pipe is
 // passed to `receive` as it arrives. The parent waits until the child has
-// closed the pipe and ended, at most `limit`; a child still running then,
-// or one whose bytes `receive` refuses (returns false), is killed together
-// with its process group (it runs in one of its own, so that shells it
-// started die with it). The child also dies when the parent does.
+// ended and all it wrote has been read, at most `limit`, whatever else
+// still holds the pipe open (a helper process the work started). A child
+// still running then, or one whose bytes `receive` refuses (returns false),
+// is killed. Afterwards nothing the work started is left: the child's
+// process group is killed (it runs in one of its own, so that shells and
+// helpers it started die with it), and so is every process that was left
+// to this one meanwhile (Adoption: helpers in sessions of their own). The
+// child also dies when the parent does.
 ChildOutcome RunInChild(const std::function<void(int pipe)>& work,
                         const std::function<bool(std::string_view bytes)>& receive, std::chrono::milliseconds limit);
 

@@ -126,3 +126,54 @@ TEST(RunInChild, EndsAChildWhoseBytesAreRefusedWithTheShellsItStarted) {
 
 }  // namespace
 }  // namespace fchba
+
+namespace fchba {
+namespace {
+
+// A child that leaves a sleeping helper holding the pipe, the helper in
+// the child's group or in a session of its own: the run is done when the
+// child is, and no helper outlives it.
+TEST(RunInChild, AHelperHoldingThePipeNeitherDelaysNorOutlivesIt) {
+  for (bool detached : {false, true}) {
+    SCOPED_TRACE(detached ? "detached helper" : "helper");
+    char pidFile[] = "/tmp/fchba-helper-XXXXXX";
+    int fd = mkstemp(pidFile);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    static std::string path;
+    static bool detach;
+    path = pidFile;
+    detach = detached;
+    std::string received;
+    auto started = std::chrono::steady_clock::now();
+    ChildOutcome outcome = RunInChild(
+        [](int pipe) {
+          if (fork() == 0) {
+            if (detach) setsid();
+            std::ofstream(path) << getpid() << "\n";
+            for (;;) pause();
+          }
+          usleep(100000);  // the helper has noted its PID
+          WriteAll(pipe, "all");
+        },
+        [&](std::string_view bytes) {
+          received.append(bytes);
+          return true;
+        },
+        milliseconds(20000));
+    EXPECT_TRUE(outcome.finished);
+    EXPECT_FALSE(outcome.timedOut);
+    EXPECT_EQ(received, "all");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    std::ifstream file(pidFile);
+    pid_t helper = 0;
+    file >> helper;
+    std::remove(pidFile);
+    ASSERT_GT(helper, 0);
+    EXPECT_TRUE(Ended(helper));
+    EXPECT_NE(kill(helper, 0), 0) << "reaped, not left a zombie";
+  }
+}
+
+}  // namespace
+}  // namespace fchba

@@ -73,7 +73,9 @@ bool ReplaceFile(const std::string& path, const std::function<bool(FILE*)>& writ
 }
 
 FILE* OpenRegularFileForAppend(const std::string& path) {
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, kNewFileMode);
+  // Root appends here: a link at the path is never followed.
+  int fd =
+      open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, kNewFileMode);
   if (fd < 0) return nullptr;
   struct stat info;
   FILE* file = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? fdopen(fd, "ab") : nullptr;

@@ -19,7 +19,8 @@ namespace fchba {
 bool ReplaceFile(const std::string& path, const std::function<bool(FILE*)>& write);
 
 // Opens the file at `path` for appending, creating it when missing; null
-// when it cannot be opened or is not a regular file. Never blocks.
+// when it cannot be opened, is a link (never followed) or is not a regular
+// file. Never blocks.
 FILE* OpenRegularFileForAppend(const std::string& path);
 
 }  // namespace fchba

@@ -88,6 +88,14 @@ TEST_F(FileTest, AppendsOnlyToRegularFilesAndNeverBlocks) {
   EXPECT_EQ(OpenRegularFileForAppend(Path("fifo")), nullptr);
   EXPECT_EQ(OpenRegularFileForAppend(Path("folder")), nullptr);
   EXPECT_EQ(OpenRegularFileForAppend("/dev/null"), nullptr);
+  // A link is refused, whether its target exists or not.
+  Write("target", "precious");
+  fs::create_symlink(Path("target"), Path("linked-log"));
+  fs::create_symlink(Path("absent"), Path("dangling-log"));
+  EXPECT_EQ(OpenRegularFileForAppend(Path("linked-log")), nullptr);
+  EXPECT_EQ(OpenRegularFileForAppend(Path("dangling-log")), nullptr);
+  EXPECT_EQ(Read("target"), "precious");
+  EXPECT_FALSE(fs::exists(Path("absent")));
   Write("log", "a");
   FILE* file = OpenRegularFileForAppend(Path("log"));
   ASSERT_NE(file, nullptr);

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/output_relay.h"
+
 namespace fchba {
 namespace {
 
@@ -75,6 +77,15 @@ int WaitForChild(pid_t child, const sigset_t& childSignal, const std::function<v
   }
 }
 
+// Waits until every writer has closed the pipe.
+void WaitForClose(int fd) {
+  char byte;
+  for (;;) {
+    const ssize_t got = read(fd, &byte, 1);
+    if (got == 0 || (got < 0 && errno != EINTR)) return;
+  }
+}
+
 class PosixPlatform final : public Platform {
  public:
   int RunShell(const std::string& command) override {
@@ -82,7 +93,8 @@ class PosixPlatform final : public Platform {
     return std::system(command.c_str());
   }
 
-  int RunInOwnSession(const std::string& command, const std::function<void(int)>& everySecond) override {
+  int RunInOwnSession(const std::string& command, const std::string& outputLog,
+                      const std::function<void(int)>& everySecond) override {
     std::fflush(nullptr);  // keep console order ahead of the child's output
     // SIGCHLD at its default, so that the child is not reaped behind the
     // wait's back (a caller may have started the run with it ignored), and
@@ -96,15 +108,28 @@ class PosixPlatform final : public Platform {
     sigaddset(&childSignal, SIGCHLD);
     sigprocmask(SIG_BLOCK, &childSignal, &previousMask);
 
+    // Closed by the relay once it has passed on what the command wrote.
+    int relayDone[2] = {-1, -1};
+    if (!outputLog.empty() && pipe2(relayDone, O_CLOEXEC) != 0) relayDone[0] = relayDone[1] = -1;
+
     int status = -1;
     const pid_t child = fork();
     if (child == 0) {
       sigprocmask(SIG_SETMASK, &previousMask, nullptr);
       setsid();
+      if (!outputLog.empty()) {
+        if (relayDone[0] >= 0) close(relayDone[0]);
+        RouteOutputThroughRelay(outputLog, relayDone[1]);
+      }
       execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
+    if (relayDone[1] >= 0) close(relayDone[1]);
     if (child > 0) status = WaitForChild(child, childSignal, everySecond);
+    if (relayDone[0] >= 0) {
+      WaitForClose(relayDone[0]);
+      close(relayDone[0]);
+    }
 
     sigprocmask(SIG_SETMASK, &previousMask, nullptr);
     sigaction(SIGCHLD, &previousAction, nullptr);

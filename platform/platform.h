@@ -22,10 +22,15 @@ class Platform {
   // Runs the command through /bin/sh -c in a session of its own, so that
   // signals sent to the caller's process group (a terminal that closes, an
   // interrupt key, a stop request) never reach it, and waits for it to end.
-  // While it works, everySecond (when given) is called about once a second
-  // with the whole seconds elapsed. Returns the raw wait status, -1 when it
-  // could not be started.
-  virtual int RunInOwnSession(const std::string& command, const std::function<void(int)>& everySecond) = 0;
+  // With an outputLog, the command's streams 1, 2 and 3 go to that file
+  // through a relay (RouteOutputThroughRelay): a full disk never fails the
+  // command's writes, and nothing it wrote is lost; the call returns once
+  // the relay has passed on what the command wrote. Without one, it keeps
+  // the caller's streams. While it works, everySecond (when given) is
+  // called about once a second with the whole seconds elapsed. Returns the
+  // raw wait status, -1 when it could not be started.
+  virtual int RunInOwnSession(const std::string& command, const std::string& outputLog,
+                              const std::function<void(int)>& everySecond) = 0;
 
   // Runs the command through the shell (popen, read mode) and stores every
   // byte it writes to standard output, NUL bytes included. False when the

@@ -67,7 +67,7 @@ TEST(BrocadeFlash, RunsBcuWithForceOnlyWhenForcedAndSucceedsOnlyOnZero) {
     fchba::FakePlatform platform;
     fchba::ScopedPlatform scoped(platform);
     ScratchFolder folder;
-    std::string command = std::string(c.command) + EngineLogRedirections(folder.Path("log"));
+    const std::string command = c.command;
     platform.SetShellStatus(command, c.waitStatus);
     BrocadeComp::CComponent component(folder.Path("log"));
     component.log.quiet = true;
@@ -76,6 +76,7 @@ TEST(BrocadeFlash, RunsBcuWithForceOnlyWhenForcedAndSucceedsOnlyOnZero) {
     EXPECT_EQ(component.Flash(), c.result);
     EXPECT_EQ(platform.shell_commands(), (std::vector<std::string>{"chmod 755 ./bcu"}));
     EXPECT_EQ(platform.session_commands(), (std::vector<std::string>{command}));
+    EXPECT_EQ(platform.session_logs(), (std::vector<std::string>{folder.Path("log")}));
     EXPECT_EQ(folder.Read("log"), "Executing flash engine: " + std::string(c.command) +
                                       "\nFlash Engine exit code: " + std::to_string(c.exitCode) + "\n");
   }

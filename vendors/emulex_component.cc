@@ -73,11 +73,12 @@ bool CComponent::UnpackKit() {
   if (archives.size() != 1) return false;
   kitFolder_ = platform.MakePrivateFolder(kKitFolderPrefix);
   if (kitFolder_.empty()) return false;
-  std::string unzipOutput;
   int status = -1;
-  // Exit code 1 is unzip's "done, with warnings".
-  if (!platform.CaptureShell("unzip -qq -o " + ShellQuoted(archives[0]) + " -d " + ShellQuoted(kitFolder_),
-                             &unzipOutput, kCaptureLimit, &status) ||
+  // unzip's messages, its errors among them, are kept for the log (the
+  // console is the operator's, and they mean nothing there). Exit code 1
+  // is unzip's "done, with warnings".
+  if (!platform.CaptureShell("unzip -qq -o " + ShellQuoted(archives[0]) + " -d " + ShellQuoted(kitFolder_) + " 2>&1",
+                             &unzipMessages_, kCaptureLimit, &status) ||
       !WIFEXITED(status) || WEXITSTATUS(status) > 1) {
     return false;
   }
@@ -101,12 +102,14 @@ bool CComponent::QueryKit() {
 
 int CComponent::PrepareKit() {
   log.Write("Preparing the Emulex Kit...");
-  if (!UnpackKit() || !QueryKit()) {
-    log.Write("FAILED!\n");
-    return 1;
+  const bool prepared = UnpackKit() && QueryKit();
+  log.Write(prepared ? "done\n" : "FAILED!\n");
+  // After the progress line, which stays whole.
+  if (!unzipMessages_.empty()) {
+    if (unzipMessages_.back() != '\n') unzipMessages_ += '\n';
+    log.WriteToFileOnly(unzipMessages_);
   }
-  log.Write("done\n");
-  return 0;
+  return prepared ? 0 : 1;
 }
 
 bool CComponent::Discover() {

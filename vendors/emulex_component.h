@@ -56,9 +56,10 @@ class CComponent : public CBaseCmp {
   bool UnpackKit();
   bool QueryKit();
 
-  std::string kitFolder_;    // this run's own folder, inside the working folder
-  std::string script_;       // the kit's elxflash.sh, as the shell is given it
-  std::string queryOutput_;  // what the script printed for /q
+  std::string kitFolder_;      // this run's own folder, inside the working folder
+  std::string script_;         // the kit's elxflash.sh, as the shell is given it
+  std::string queryOutput_;    // what the script printed for /q
+  std::string unzipMessages_;  // what unzip printed, for the log alone
 };
 
 // The most the kit's query may print: far above one line per adapter.

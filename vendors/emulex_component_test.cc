@@ -274,6 +274,37 @@ TEST(EmulexComponent, UsesTheKitItUnpackedAndRemovesItAtTheEnd) {
   EXPECT_EQ(platform.removed_trees(), std::vector<std::string>{"fchba-kit-FAKE01"});
 }
 
+TEST(EmulexComponent, UnzipsMessagesGoToTheLogAloneAfterTheKitsLine) {
+  struct Case {
+    int unzipStatus;
+    const char* messages;  // what unzip printed, on either stream
+    const char* line;      // the kit's line
+    const char* logged;    // what follows it in the log
+  };
+  const Case kCases[] = {
+      {9 << 8, "unzip:  cannot find zipfile directory\n", "FAILED!\n", "unzip:  cannot find zipfile directory\n"},
+      {1 << 8, "warning: stripped absolute path", "done\n", "warning: stripped absolute path\n"},
+      {0, "", "done\n", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.messages);
+    ScratchFolder scratch;
+    FakePlatform platform;
+    ScopedPlatform scoped(platform);
+    AddFakeEmulexKit(platform);
+    platform.SetCaptureStatus(kUnzip, c.unzipStatus);
+    platform.SetCaptureOutput(kUnzip, c.messages);
+    ::testing::internal::CaptureStdout();
+    {
+      EmulexComp::CComponent component(scratch.Path("Component.log"));
+      component.PrepareKit();
+    }
+    const std::string console = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(console, std::string("Preparing the Emulex Kit...") + c.line);
+    EXPECT_EQ(scratch.Read("Component.log"), console + c.logged);
+  }
+}
+
 // A kit that cannot be prepared ends discovery before the query.
 class FailingKit : public EmulexComp::CComponent {
  public:
@@ -311,14 +342,16 @@ TEST_F(EmulexComponentTest, FlashRunsTheScriptAndMapsItsExitCode) {
     component.log.quiet = true;
     component.force = c.force;
     ASSERT_TRUE(component.Discover());
-    // The engine's output goes to the component's own log.
-    const std::string command =
-        std::string(c.force ? kForce : kUpdate) + EngineLogRedirections(scratch.Path("Component.log"));
+    // The engine's output goes to the component's own log, and the line
+    // shows where.
+    const std::string command = c.force ? kForce : kUpdate;
+    const std::string shown = command + EngineLogRedirections(scratch.Path("Component.log"));
     platform.SetShellStatus(command, c.waitStatus);
     EXPECT_EQ(component.Flash(), c.result) << c.waitStatus;
     EXPECT_EQ(platform.shell_commands(), std::vector<std::string>{kChmod}) << c.waitStatus;
     EXPECT_EQ(platform.session_commands(), std::vector<std::string>{command}) << c.waitStatus;
-    EXPECT_EQ(scratch.Read("Component.log"), "Preparing the Emulex Kit...done\nExecuting flash engine: " + command +
+    EXPECT_EQ(platform.session_logs(), std::vector<std::string>{scratch.Path("Component.log")}) << c.waitStatus;
+    EXPECT_EQ(scratch.Read("Component.log"), "Preparing the Emulex Kit...done\nExecuting flash engine: " + shown +
                                                  "\nFlash Engine exit code: " + std::to_string(c.engineCode) + "\n")
         << c.waitStatus;
   }

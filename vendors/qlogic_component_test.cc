@@ -102,8 +102,8 @@ TEST(QLogicFlash, PassesSilentBeforeForceAndAppendsTheStreamsToTheLog) {
     component.force = c.force;
     EXPECT_EQ(component.Flash(), 1) << c.command;
     EXPECT_EQ(platform.shell_commands(), std::vector<std::string>{"chmod 755 ./orvaqlafwupdate"});
-    EXPECT_EQ(platform.session_commands(),
-              std::vector<std::string>{std::string(c.command) + EngineLogRedirections(folder.Path("log"))});
+    EXPECT_EQ(platform.session_commands(), std::vector<std::string>{c.command});
+    EXPECT_EQ(platform.session_logs(), std::vector<std::string>{folder.Path("log")});
     EXPECT_EQ(folder.Read("log"),
               "Executing flash engine: " + std::string(c.command) + "\nFlash Engine exit code: 0\n");
   }
@@ -123,7 +123,7 @@ TEST(QLogicFlash, LogsTheEngineExitCodeAndReturnsItsMapping) {
     fchba::FakePlatform platform;
     fchba::ScopedPlatform scoped(platform);
     ScratchFolder folder;
-    platform.SetShellStatus("./orvaqlafwupdate" + EngineLogRedirections(folder.Path("log")), c.waitStatus);
+    platform.SetShellStatus("./orvaqlafwupdate", c.waitStatus);
     QLogicComp::CComponent component(folder.Path("log"));
     component.log.quiet = true;
     EXPECT_EQ(component.Flash(), c.result) << c.waitStatus;

@@ -3,10 +3,14 @@
 // run; the witness adapter must always be found and reported, and the run
 // must end as the row says, whatever the victim's library does.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -271,6 +275,49 @@ TEST(FaultTable, MisbehavingVendorLibrariesFailTheRunAndAreNamed) {
     EXPECT_EQ(run.exit_code, 7);
     EXPECT_EQ(machine.Log(), expected);
     EXPECT_FALSE(machine.Exists("work/report.xml"));
+  }
+}
+
+// True when no process has the PID (a zombie left to init counts as gone
+// once init has reaped it), within two seconds.
+bool ProcessGone(pid_t pid) {
+  for (int i = 0; i < 200; ++i) {
+    if (kill(pid, 0) != 0 && errno == ESRCH) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+// A vendor library whose constructor leaves a sleeping helper behind (a
+// daemon, a watcher), which keeps the enumeration's pipe open: the run is
+// as quick and complete as without it, and no helper outlives it, also one
+// that started a session of its own.
+TEST(FaultTable, HelpersOfVendorLibrariesChangeNothing) {
+  const std::string W = kWitnessDevice, V = kVictimDevice;
+  for (const char* kind : {"helper", "detached-helper"}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"/d", "report.xml"}, std::vector<std::string>{"/d", "report.xml", "/s"}}) {
+      SCOPED_TRACE(std::string(kind) + (args.size() == 3 ? " silent" : ""));
+      SimulatedMachine machine;
+      machine.WriteFile("work/reference.xml", FaultCatalogue());
+      AddFaultSysfs(machine);
+      // Both libraries leave helpers, and so does the direct load.
+      const std::string line = std::string(kind) + " /var/helpers.pid";
+      AddFakeHbaLibrary(machine, WitnessLibrary({line}));
+      AddFakeHbaLibrary(machine, VictimLibrary({line}));
+      auto started = std::chrono::steady_clock::now();
+      RunResult run = machine.Run("fchba-qlogic", args);
+      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));  // the limit is 60
+      const std::string logged = kRunStart + "Generating self-discovery XML...done.\n";
+      EXPECT_EQ(run.out, args.size() == 3 ? "" : logged) << run.err;
+      EXPECT_EQ(run.exit_code, 3);
+      EXPECT_EQ(machine.Log(), logged);
+      EXPECT_EQ(ReportDevices(machine.ReadFile("work/report.xml")), (std::vector<std::string>{W, V}));
+      std::istringstream pids(machine.ReadFile("/var/helpers.pid"));
+      int helpers = 0;
+      for (pid_t pid; pids >> pid; ++helpers) EXPECT_TRUE(ProcessGone(pid)) << "helper " << pid << " outlived the run";
+      EXPECT_GE(helpers, 2);
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 // and the run must end promptly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -74,6 +75,7 @@ struct KitFault {
   std::function<void(SimulatedMachine&)> install;  // the kit, broken one way
   bool prepared;                                   // else "FAILED!", 7 and no report
   std::string calls;                               // of the kits' scripts
+  bool unzipComplains;                             // its messages follow the kit's line in the log
 };
 
 // A kit that cannot be unpacked or queried fails the run instead of
@@ -87,10 +89,10 @@ TEST(FaultTable, BrokenEmulexKitsFailTheRun) {
     };
   };
   const KitFault kRows[] = {
-      {"no fault", kit([](EmulexKit&) {}), true, "kit-1 [/q]\n"},
-      {"no archive", [](SimulatedMachine&) {}, false, ""},
+      {"no fault", kit([](EmulexKit&) {}), true, "kit-1 [/q]\n", false},
+      {"no archive", [](SimulatedMachine&) {}, false, "", false},
       {"corrupt archive", [](SimulatedMachine& m) { m.WriteFile("work/elxflashStandalone.zip", "PK\x03\x04 no zip"); },
-       false, ""},
+       false, "", true},
       {"two archives",
        [](SimulatedMachine& m) {
          AddEmulexKit(m);
@@ -99,17 +101,18 @@ TEST(FaultTable, BrokenEmulexKitsFailTheRun) {
          second.zipName = "elxflashStandalone-2.zip";
          AddEmulexKit(m, second);
        },
-       false, ""},
-      {"archive without the script", kit([](EmulexKit& k) { k.script = "elxflash.sh"; }), false, ""},
-      {"archive with two kit folders", kit([](EmulexKit& k) { k.moreFolders = {"elxflashStandalone-2"}; }), false, ""},
+       false, "", false},
+      {"archive without the script", kit([](EmulexKit& k) { k.script = "elxflash.sh"; }), false, "", false},
+      {"archive with two kit folders", kit([](EmulexKit& k) { k.moreFolders = {"elxflashStandalone-2"}; }), false, "",
+       false},
       {"script that cannot be started", kit([](EmulexKit& k) { k.scriptText = "#!/nonexistent/interpreter\n"; }), false,
-       ""},
+       "", false},
       {"query output beyond 64 MiB",
        [](SimulatedMachine& m) {
          AddEmulexKit(m);
          SetEmulexQuery(m, std::string((64u << 20) + 1, '\n'));
        },
-       false, "kit-1 [/q]\n"},
+       false, "kit-1 [/q]\n", false},
       // An old kit unpacked beside the archive is never run.
       {"old kit folder beside the archive",
        [](SimulatedMachine& m) {
@@ -117,7 +120,7 @@ TEST(FaultTable, BrokenEmulexKitsFailTheRun) {
          m.CopyFile(SourcePath("tests/fakes/emulex_kit/elxflash.sh"), "work/elxflashStandalone/lx/elxflash.sh");
          m.WriteFile("work/elxflashStandalone/lx/kit-label", "old-kit\n");
        },
-       true, "kit-1 [/q]\n"},
+       true, "kit-1 [/q]\n", false},
   };
   const std::string kStart =
       "---------------------------------------------------\nLoading references...done.\n"
@@ -134,7 +137,16 @@ TEST(FaultTable, BrokenEmulexKitsFailTheRun) {
     const std::string console = kStart + (row.prepared ? "done\nGenerating self-discovery XML...done.\n" : "FAILED!\n");
     EXPECT_EQ(run.out, console) << run.err;
     EXPECT_EQ(run.exit_code, row.prepared ? 3 : 7);
-    EXPECT_EQ(machine.Log(), console);
+    // unzip's messages go to the log alone, after the kit's line.
+    const std::string log = machine.Log();
+    EXPECT_EQ(log.substr(0, console.size()), console);
+    const std::string unzipMessages = log.substr(std::min(log.size(), console.size()));
+    if (row.unzipComplains) {
+      EXPECT_NE(unzipMessages.find("elxflashStandalone.zip"), std::string::npos) << unzipMessages;
+    } else {
+      EXPECT_EQ(unzipMessages, "");
+    }
+    EXPECT_EQ(run.err.find("zip"), std::string::npos) << run.err;
     EXPECT_EQ(EmulexCalls(machine), row.calls);
     EXPECT_EQ(machine.Exists("work/report.xml"), row.prepared);
     if (row.prepared) {

@@ -218,6 +218,25 @@ TEST(FaultTable, OddFilesAtTheRunsPaths) {
        kRunLoading + "FAILED!\n", 7, [](const SimulatedMachine& m) { EXPECT_TRUE(IsFifo(m, "work/reference.xml")); }},
       {"log a FIFO", [](SimulatedMachine& m) { MakeFifo(m, "/var/zrk/Component.log"); }, logFailures, 3,
        reportHolds({W, V})},
+      // A link at the log's path is a log that cannot be written: never
+      // followed, whether it names a file or nothing.
+      {"log a link to another file",
+       [](SimulatedMachine& m) {
+         m.WriteFile("/var/precious", "precious\n", 0600);
+         MakeLink(m, "/var/zrk/Component.log", "/var/precious");
+       },
+       logFailures, 3,
+       [&](const SimulatedMachine& m) {
+         EXPECT_TRUE(std::filesystem::is_symlink(m.HostPath("/var/zrk/Component.log")));
+         EXPECT_EQ(m.ReadFile("/var/precious"), "precious\n");
+         reportHolds({W, V})(m);
+       }},
+      {"log a dangling link", [](SimulatedMachine& m) { MakeLink(m, "/var/zrk/Component.log", "/var/created"); },
+       logFailures, 3,
+       [&](const SimulatedMachine& m) {
+         EXPECT_FALSE(m.Exists("/var/created"));
+         reportHolds({W, V})(m);
+       }},
       {"report path a FIFO", [](SimulatedMachine& m) { MakeFifo(m, "work/report.xml"); }, kReportFailed, 7,
        [](const SimulatedMachine& m) { EXPECT_TRUE(IsFifo(m, "work/report.xml")); }},
       // A link at the report path is replaced; the file it named is untouched.
@@ -279,7 +298,8 @@ TEST(FaultTable, OddFilesAtTheRunsPaths) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
     EXPECT_EQ(run.out, row.console) << run.err;
     EXPECT_EQ(run.exit_code, row.exitCode);
-    if (!IsFifo(machine, "/var/zrk/Component.log")) {
+    if (!IsFifo(machine, "/var/zrk/Component.log") &&
+        !std::filesystem::is_symlink(machine.HostPath("/var/zrk/Component.log"))) {
       EXPECT_EQ(machine.Log(), row.console);
     }
     row.check(machine);

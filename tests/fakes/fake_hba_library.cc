@@ -61,6 +61,11 @@ struct FakeConfig {
   // "exit" (with `exitCodes`) or "hang".
   std::map<std::string, std::string> misbehaviours;
   std::map<std::string, int> exitCodes;
+  // Helpers the constructor leaves behind (a vendor's daemon or watcher):
+  // each writes its PID to the file, one line, and sleeps; a detached one
+  // first starts a session of its own.
+  std::string helperPidFile;
+  bool helperDetached = false;
   std::vector<FakeAdapter> adapters;
 };
 
@@ -111,7 +116,10 @@ FakeConfig ParseConfigFile() {
     else if (key == "omit") config.omitted.insert(a);
     else if (key == "trace") config.trace = a;
     else if (key == "cache") config.cache = true;
-    else if (key == "crash" || key == "abort" || key == "hang") config.misbehaviours[a] = key;
+    else if (key == "helper" || key == "detached-helper") {
+      config.helperPidFile = a;
+      config.helperDetached = key == "detached-helper";
+    } else if (key == "crash" || key == "abort" || key == "hang") config.misbehaviours[a] = key;
     else if (key == "exit") {
       config.misbehaviours[a] = key;
       config.exitCodes[a] = static_cast<int>(Number(b, 0));
@@ -404,8 +412,25 @@ HBA_STATUS ReadCapacity(HBA_HANDLE h, HBA_WWN, HBA_UINT64, void*, HBA_UINT32, vo
   return Other("ReadCapacity", h);
 }
 
+// Forks a helper that keeps everything it inherited open (the caller's
+// pipes among them), notes its PID and sleeps until it is killed.
+void LeaveHelper(const FakeConfig& config) {
+  if (config.helperPidFile.empty()) return;
+  if (fork() != 0) return;
+  if (config.helperDetached) setsid();
+  if (FILE* pids = std::fopen(config.helperPidFile.c_str(), "a")) {
+    std::fprintf(pids, "%d\n", static_cast<int>(getpid()));
+    std::fclose(pids);
+  }
+  for (;;) pause();
+}
+
 // Runs when the library is opened, before any entry point.
-__attribute__((constructor)) void OnLoad() { Misbehave(ReadConfig(), "load"); }
+__attribute__((constructor)) void OnLoad() {
+  const FakeConfig config = ReadConfig();
+  LeaveHelper(config);
+  Misbehave(config, "load");
+}
 
 }  // namespace
 

@@ -20,7 +20,7 @@ class ScriptedPlatform : public fchba::Platform {
   std::string search, confirm, read;
 
   int RunShell(const std::string&) override { return 0; }
-  int RunInOwnSession(const std::string&, const std::function<void(int)>&) override { return 0; }
+  int RunInOwnSession(const std::string&, const std::string&, const std::function<void(int)>&) override { return 0; }
   bool CaptureShell(const std::string& command, std::string* output, size_t, int* waitStatus) override {
     if (waitStatus != nullptr) *waitStatus = 0;
     if (command.rfind("find ", 0) == 0) {

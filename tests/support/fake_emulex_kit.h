@@ -10,7 +10,7 @@
 
 namespace fchba::testing {
 
-inline const char kFakeKitUnzip[] = "unzip -qq -o 'elxflashStandalone.zip' -d 'fchba-kit-FAKE01'";
+inline const char kFakeKitUnzip[] = "unzip -qq -o 'elxflashStandalone.zip' -d 'fchba-kit-FAKE01' 2>&1";
 inline const char kFakeKitChmod[] = "chmod 755 './fchba-kit-FAKE01/elxflashStandalone/lx/elxflash.sh'";
 inline const char kFakeKitQuery[] = "'./fchba-kit-FAKE01/elxflashStandalone/lx/elxflash.sh' /q";
 // The script as the flash command starts with it.

@@ -12,8 +12,10 @@ int FakePlatform::RunShell(const std::string& command) {
   return found == shell_status_.end() ? 0 : found->second;
 }
 
-int FakePlatform::RunInOwnSession(const std::string& command, const std::function<void(int)>& everySecond) {
+int FakePlatform::RunInOwnSession(const std::string& command, const std::string& outputLog,
+                                  const std::function<void(int)>& everySecond) {
   session_commands_.push_back(command);
+  session_logs_.push_back(outputLog);
   auto seconds = session_seconds_.find(command);
   if (everySecond && seconds != session_seconds_.end()) {
     for (int second = 1; second <= seconds->second; ++second) everySecond(second);

@@ -44,6 +44,8 @@ class FakePlatform : public Platform {
   const std::vector<std::string>& shell_commands() const { return shell_commands_; }
   // Commands run in their own session; they answer with SetShellStatus.
   const std::vector<std::string>& session_commands() const { return session_commands_; }
+  // The log each of them had its output go to ("" : the caller's streams).
+  const std::vector<std::string>& session_logs() const { return session_logs_; }
   const std::vector<std::string>& captured_commands() const { return captured_commands_; }
   const std::vector<std::string>& opened_libraries() const { return opened_libraries_; }
   int open_library_count() const { return open_count_; }
@@ -54,7 +56,8 @@ class FakePlatform : public Platform {
 
   // Platform.
   int RunShell(const std::string& command) override;
-  int RunInOwnSession(const std::string& command, const std::function<void(int)>& everySecond) override;
+  int RunInOwnSession(const std::string& command, const std::string& outputLog,
+                      const std::function<void(int)>& everySecond) override;
   bool CaptureShell(const std::string& command, std::string* output, size_t limit, int* waitStatus) override;
   bool PathExists(const std::string& path) override;
   bool IsRegularFile(const std::string& path) override;
@@ -83,6 +86,7 @@ class FakePlatform : public Platform {
   std::map<void*, bool> real_handles_;
   std::vector<std::string> shell_commands_;
   std::vector<std::string> session_commands_;
+  std::vector<std::string> session_logs_;
   std::vector<std::string> captured_commands_;
   std::vector<std::string> opened_libraries_;
   int open_count_ = 0;
