@@ -14,9 +14,11 @@ bool IsAnyOf(const char* entry, std::initializer_list<const char*> spellings) {
 }
 
 // Other spellings of a request for help: they must print the usage, never
-// run. (/h and -h are the documented ones.)
+// run. (/h and -h are the documented ones.) --list, which other
+// self-extracting installers take for "show what you hold", is a request
+// for information too: it must not become an update.
 bool AsksForHelp(const char* entry) {
-  return IsAnyOf(entry, {"/h", "-h", "--help", "-help", "/?", "-?", "/H", "-H", "--h"});
+  return IsAnyOf(entry, {"/h", "-h", "--help", "-help", "/?", "-?", "/H", "-H", "--h", "--list"});
 }
 
 // Other spellings of a discovery request. Their path is not taken: they

@@ -43,6 +43,7 @@ TEST(CommandLineSpellings, OnlyADeliberateRequestFlashes) {
       {{"/H"}, kUsage, 3},
       {{"-H"}, kUsage, 3},
       {{"--h"}, kUsage, 3},
+      {{"--list"}, kUsage, 3},
       {{"/f", "--help", "/s"}, kUsage, 3},
       {{"--version"}, kVersion, 3},
       {{"/s", "--version"}, kVersion, 3},
