@@ -163,10 +163,10 @@ class Package : public ::testing::Test {
   // path. Keys are made for each test, never kept.
   std::string MakeKey(const std::string& name, bool rsa) {
     const std::string key = staging.root() + "/" + name + ".key";
-    const std::string command =
-        (rsa ? "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:3072 -out '" + key + "'"
-             : "openssl ecparam -genkey -name prime256v1 -noout -out '" + key + "'") +
-        " 2>/dev/null && openssl pkey -in '" + key + "' -pubout -out '" + staging.root() + "/" + name + ".pem'";
+    const std::string command = (rsa ? "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:3072 -out '" + key + "'"
+                                     : "openssl ecparam -genkey -name prime256v1 -noout -out '" + key + "'") +
+                                " 2>/dev/null && openssl pkey -in '" + key + "' -pubout -out '" + staging.root() + "/" +
+                                name + ".pem'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return key;
   }

@@ -76,19 +76,17 @@ TEST_F(SignedPackage, TheVerifierLetsOnlyAPackageOfATrustedKeyRun) {
          " is signed by no trusted key in /etc/fchba/keys (by another key, or its signature is damaged)"},
         // The header edited as an attacker would, same length: /f forced
         // in place of the caller's options.
-        {"the header edited",
-         signedPackage,
-         [](const std::string& path) { EditInPlace(path, "\"./$component\" \"$@\"", "\"./$component\" /f  "); },
-         asIs,
-         "",
+        {"the header edited", signedPackage,
+         [](const std::string& path) { EditInPlace(path, "\"./$component\" \"$@\"", "\"./$component\" /f  "); }, asIs,
+         "", " is damaged (it fails its SHA-256 check)"},
+        {"one byte of the payload changed", signedPackage,
+         [size](const std::string& path) { FlipByte(path, size / 2); }, asIs, "",
          " is damaged (it fails its SHA-256 check)"},
-        {"one byte of the payload changed", signedPackage, [size](const std::string& path) { FlipByte(path, size / 2); },
-         asIs, "", " is damaged (it fails its SHA-256 check)"},
         {"one byte of the signature changed", signedPackage,
          [size](const std::string& path) { FlipByte(path, size - 64 - 20); }, asIs, "",
          " is signed by no trusted key in /etc/fchba/keys (by another key, or its signature is damaged)"},
-        {"cut short", signedPackage, [size](const std::string& path) { fs::resize_file(path, size - 100); }, asIs,
-         "", " is damaged (it fails its SHA-256 check)"},
+        {"cut short", signedPackage, [size](const std::string& path) { fs::resize_file(path, size - 100); }, asIs, "",
+         " is damaged (it fails its SHA-256 check)"},
     };
     // Complaints about the machine, not the package: the line names no
     // package.
