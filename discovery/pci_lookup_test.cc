@@ -25,7 +25,7 @@ class PciLookupTest : public ::testing::Test {
 
   std::string Lookup() { return LookupPciIdentity(0, 5, 1, 0x1077, 0x0138); }
 
-  fchba::FakePlatform platform_;
+  fchba::testing::FakePlatform platform_;
   fchba::ScopedPlatform scoped_{platform_};
 };
 
@@ -76,7 +76,7 @@ TEST_F(PciLookupTest, AnythingShortOfTwoConfirmedLinesAndTwoIdentifiersIsNotFoun
       {"not a 16-bit identifier", "2\n", "0x1077\n0x12345\n"},
   };
   for (const NotFoundCase& c : cases) {
-    fchba::FakePlatform platform;
+    fchba::testing::FakePlatform platform;
     fchba::ScopedPlatform scoped(platform);
     platform.SetCaptureOutput(kSearch, kGood + "/subsystem_vendor\n");
     for (const char* file : {"/subsystem_device", "/vendor", "/device"}) platform.AddPath(kGood + file);
@@ -90,7 +90,7 @@ TEST_F(PciLookupTest, FailedCommandsAndUnsafePathsYieldNotFound) {
   platform_.SetCaptureFails(kSearch);
   EXPECT_EQ(Lookup(), "N/A");
 
-  fchba::FakePlatform platform;
+  fchba::testing::FakePlatform platform;
   fchba::ScopedPlatform scoped(platform);
   const std::string unsafe = "/sys/devices/0000:05:00.1;reboot";
   platform.SetCaptureOutput(kSearch, unsafe + "/subsystem_vendor\n");

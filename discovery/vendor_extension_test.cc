@@ -138,7 +138,7 @@ TEST_F(VendorExtensionTest, DirectLoadReportsEveryOutcomeAndClosesWhatItOpened) 
   for (const DirectCase& c : cases) {
     SCOPED_TRACE(c.label);
     HbaResetLayerForTesting();
-    fchba::FakePlatform platform;
+    fchba::testing::FakePlatform platform;
     fchba::ScopedPlatform scoped(platform);
     if (!c.fileName.empty()) {
       platform.RedirectLibrary("/usr/lib/libemsdm.so", std::string(FCHBA_BINARY_DIR) + "/lib/" + c.fileName);

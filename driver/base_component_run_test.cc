@@ -85,7 +85,7 @@ TEST_P(ComponentRun, EndsWithTheExpectedLinesAndExitCode) {
   const RunCase& c = GetParam();
   ScratchFolder folder;
   folder.Enter();
-  fchba::FakePlatform platform;
+  fchba::testing::FakePlatform platform;
   fchba::ScopedPlatform scoped(platform);
   if (c.catalogue != Catalogue::kMissing) {
     folder.Write("reference.xml", c.catalogue == Catalogue::kGood ? kCatalogue : "<tolvo_fchba_reference>");
@@ -312,7 +312,7 @@ class RunWithCatalogue : public ::testing::Test {
     platform.AddPath("reference.xml");
   }
   ScratchFolder folder;
-  fchba::FakePlatform platform;
+  fchba::testing::FakePlatform platform;
   fchba::ScopedPlatform scoped{platform};
 };
 

@@ -106,7 +106,7 @@ class BaseDiscover : public ::testing::Test {
   }
 
   ScratchFolder folder_;
-  fchba::FakePlatform platform_;
+  fchba::testing::FakePlatform platform_;
   fchba::ScopedPlatform scoped_;
   CountingComponent component_;
 };

@@ -41,7 +41,7 @@ TEST(RunAndCapture, ReturnsTheWholeOfALargeOutput) {
 }
 
 TEST(RunAndCapture, SaysErrorWhenTheCommandCannotBeStarted) {
-  fchba::FakePlatform platform;
+  fchba::testing::FakePlatform platform;
   fchba::ScopedPlatform scoped(platform);
   platform.SetCaptureFails("cat /etc/redhat-release");
   platform.SetCaptureOutput("uname", "Linux\n");

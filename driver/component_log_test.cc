@@ -19,7 +19,7 @@ std::string Console(const std::function<void()>& action) {
 }
 
 TEST(ComponentLog, PreparesTheLogFolderAndFileThroughTheShell) {
-  fchba::FakePlatform platform;
+  fchba::testing::FakePlatform platform;
   fchba::ScopedPlatform scoped(platform);
   ComponentLog log;
   EXPECT_EQ(log.path, "/var/zrk/Component.log");

@@ -64,7 +64,7 @@ TEST(RunFlashEngine, AppendsTheEnginesStreamsToTheLogItWasGiven) {
 
 TEST(RunFlashEngine, WithALogItCannotWriteTheEngineWritesToTheRunsOwnStreams) {
   const std::string kError = "ERROR : Unable to write to log file\n";
-  fchba::FakePlatform platform;
+  fchba::testing::FakePlatform platform;
   fchba::ScopedPlatform scoped(platform);
   ScratchFolder folder;
   ComponentLog log(folder.Path("missing/Component.log"));
@@ -86,7 +86,7 @@ TEST(RunFlashEngine, WithALogItCannotWriteTheEngineWritesToTheRunsOwnStreams) {
 // Standard error on a pseudo-terminal while the engine works for two
 // seconds; a pipe and a failing log as witnesses.
 std::string ProgressShown(bool terminal, const std::string& logPath) {
-  fchba::FakePlatform platform;
+  fchba::testing::FakePlatform platform;
   fchba::ScopedPlatform scoped(platform);
   ComponentLog log(logPath);
   log.quiet = true;

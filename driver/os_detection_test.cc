@@ -35,7 +35,7 @@ const ReleaseCase kReleaseCases[] = {
 TEST(DetectOperatingSystem, ClassifiesReleaseTexts) {
   for (const ReleaseCase& c : kReleaseCases) {
     SCOPED_TRACE(testing::Message() << (c.redhat ? c.redhat : "-") << " / " << (c.suse ? c.suse : "-"));
-    fchba::FakePlatform platform;
+    fchba::testing::FakePlatform platform;
     if (c.redhat) {
       platform.AddPath("/etc/redhat-release");
       platform.SetCaptureOutput("cat /etc/redhat-release", c.redhat);
@@ -57,7 +57,7 @@ TEST(DetectOperatingSystem, ClassifiesReleaseTexts) {
 }
 
 TEST(DetectOperatingSystem, ACommandThatCannotStartLeavesTheTagAlone) {
-  fchba::FakePlatform platform;
+  fchba::testing::FakePlatform platform;
   platform.AddPath("/etc/redhat-release");
   platform.SetCaptureFails("cat /etc/redhat-release");
   fchba::ScopedPlatform installed(platform);

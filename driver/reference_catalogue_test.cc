@@ -217,7 +217,7 @@ TEST(CatalogueLoad, ReadsReferenceXmlInTheWorkingFolderAfterAnExistenceTest) {
   ScratchFolder folder;
   folder.Enter();
   folder.Write("reference.xml", kFull);
-  fchba::FakePlatform platform;
+  fchba::testing::FakePlatform platform;
   fchba::ScopedPlatform scoped(platform);
   ReferenceCatalogue absent;
   EXPECT_FALSE(absent.Load()) << "the file is not there as far as the platform says";

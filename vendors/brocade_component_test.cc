@@ -64,7 +64,7 @@ TEST(BrocadeFlash, RunsBcuWithForceOnlyWhenForcedAndSucceedsOnlyOnZero) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.command << " status " << c.waitStatus);
-    fchba::FakePlatform platform;
+    fchba::testing::FakePlatform platform;
     fchba::ScopedPlatform scoped(platform);
     ScratchFolder folder;
     const std::string command = c.command;

@@ -14,8 +14,8 @@
 
 namespace {
 
-using fchba::FakePlatform;
 using fchba::ScopedPlatform;
+using fchba::testing::FakePlatform;
 using fchba::testing::ScratchFolder;
 
 using fchba::testing::AddFakeEmulexKit;

@@ -93,7 +93,7 @@ TEST(QLogicFlash, PassesSilentBeforeForceAndAppendsTheStreamsToTheLog) {
       {true, true, "./orvaqlafwupdate /s /f"},
   };
   for (const Case& c : kCases) {
-    fchba::FakePlatform platform;
+    fchba::testing::FakePlatform platform;
     fchba::ScopedPlatform scoped(platform);
     ScratchFolder folder;
     QLogicComp::CComponent component(folder.Path("log"));
@@ -120,7 +120,7 @@ TEST(QLogicFlash, LogsTheEngineExitCodeAndReturnsItsMapping) {
       {2, 130, 130},    {127 << 8, 127, 127}, {-1, 255, 255},  // no shell
   };
   for (const Case& c : kCases) {
-    fchba::FakePlatform platform;
+    fchba::testing::FakePlatform platform;
     fchba::ScopedPlatform scoped(platform);
     ScratchFolder folder;
     platform.SetShellStatus("./orvaqlafwupdate", c.waitStatus);
@@ -134,7 +134,7 @@ TEST(QLogicFlash, LogsTheEngineExitCodeAndReturnsItsMapping) {
 }
 
 TEST(QLogicFlash, RunsTheEngineEvenWhenChmodFails) {
-  fchba::FakePlatform platform;
+  fchba::testing::FakePlatform platform;
   fchba::ScopedPlatform scoped(platform);
   platform.SetShellStatus("chmod 755 ./orvaqlafwupdate", 1 << 8);
   ScratchFolder folder;

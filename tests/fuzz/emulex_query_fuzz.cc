@@ -35,7 +35,7 @@ bool IsAdapterKey(const std::wstring& key) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fchba::FakePlatform platform;
+  fchba::testing::FakePlatform platform;
   fchba::testing::AddFakeEmulexKit(platform);
   platform.SetCaptureOutput(fchba::testing::kFakeKitQuery, std::string(reinterpret_cast<const char*>(data), size));
   fchba::ScopedPlatform scoped(platform);

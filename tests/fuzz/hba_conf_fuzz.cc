@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  fchba::FakePlatform platform;
+  fchba::testing::FakePlatform platform;
   platform.AddFile("/etc/hba.conf", contents);
   fchba::ScopedPlatform scoped(platform);
   HBA_LoadLibrary();

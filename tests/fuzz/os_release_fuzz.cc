@@ -14,7 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const std::string file = data[0] % 2 == 0 ? "/etc/redhat-release" : "/etc/SuSE-release";
-  fchba::FakePlatform platform;
+  fchba::testing::FakePlatform platform;
   platform.AddPath(file);
   platform.SetCaptureOutput("cat " + file, std::string(reinterpret_cast<const char*>(data + 1), size - 1));
   fchba::ScopedPlatform scoped(platform);

@@ -55,7 +55,7 @@ class FakeLibraryFixture : public ::testing::Test {
   }
   void ClearTrace() { std::ofstream(TracePath(), std::ios::trunc); }
 
-  fchba::FakePlatform platform_;
+  fchba::testing::FakePlatform platform_;
   fchba::ScopedPlatform scoped_{platform_};
   std::string folder_;
 };

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace fchba {
+namespace fchba::testing {
 
 int FakePlatform::RunShell(const std::string& command) {
   shell_commands_.push_back(command);
@@ -105,4 +105,4 @@ void FakePlatform::CloseLibrary(void* library) {
   if (real_handles_.count(library) != 0) dlclose(library);
 }
 
-}  // namespace fchba
+}  // namespace fchba::testing

@@ -10,7 +10,7 @@
 
 #include "platform/platform.h"
 
-namespace fchba {
+namespace fchba::testing {
 
 class FakePlatform : public Platform {
  public:
@@ -92,4 +92,4 @@ class FakePlatform : public Platform {
   int open_count_ = 0;
 };
 
-}  // namespace fchba
+}  // namespace fchba::testing
