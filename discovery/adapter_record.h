@@ -18,6 +18,8 @@ struct AdapterRecord {
   char optionRomVersion[256];
   char model[256];
   char hardwareVersion[256];
+  char serialNumber[256];
+  char pciAddress[64];  // "0000:05:00.1" when the PCI function was found, otherwise empty
 };
 
 class AdapterRecordList {

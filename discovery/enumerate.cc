@@ -32,10 +32,13 @@ std::unique_ptr<AdapterRecord> MakeRecord(const FcHbaAdapter& adapter) {
   CopyText(record->firmwareVersion, adapter.firmwareVersion());
   CopyText(record->model, adapter.model());
   CopyText(record->hardwareVersion, adapter.hardwareVersion());
+  CopyText(record->serialNumber, adapter.serialNumber());
   auto subsystemLow = static_cast<uint16_t>(adapter.subsystemIds() & 0xFFFF);
   auto subsystemHigh = static_cast<uint16_t>(adapter.subsystemIds() >> 16);
+  std::string pciAddress;
   CopyText(record->pciIdText, LookupPciIdentity(adapter.pciDomain(), adapter.pciBus(), adapter.pciFunction(),
-                                                subsystemLow, subsystemHigh));
+                                                subsystemLow, subsystemHigh, &pciAddress));
+  CopyText(record->pciAddress, pciAddress);
   std::snprintf(record->subsystemIdText, sizeof record->subsystemIdText, "%.4x%.4x", subsystemLow, subsystemHigh);
   return record;
 }
