@@ -225,6 +225,24 @@ TEST(RunRecord, ARecordThatCannotBeWrittenChangesNothingElse) {
   }
 }
 
+// Another user can neither add to the record, nor put a link or anything
+// else where root will append or rotate it.
+TEST(RunRecord, AnotherUserCannotTamperWithIt) {
+  SimulatedMachine machine;
+  SetUpMachine(machine);
+  ASSERT_EQ(machine.Run("fchba-qlogic", {"/d", "report.xml"}).exit_code, 3);
+  const std::string before = machine.ReadFile(kHistory);
+  RunResult attempt = machine.Run(
+      "/usr/bin/setpriv",
+      {"--reuid=65534", "--regid=65534", "--clear-groups", "/bin/sh", "-c",
+       "cd /var/zrk || exit 99; echo '{\"forged\": 1}' >> history.jsonl; ln -s /etc/passwd history.jsonl.1; "
+       "mv history.jsonl moved; rm -f history.jsonl; mkfifo history.jsonl.1; exit 0"});
+  ASSERT_EQ(attempt.exit_code, 0) << attempt.err;  // it reached the folder
+  EXPECT_EQ(machine.ReadFile(kHistory), before);
+  EXPECT_FALSE(machine.Exists("/var/zrk/history.jsonl.1"));
+  EXPECT_FALSE(machine.Exists("/var/zrk/moved"));
+}
+
 TEST(RunRecord, RotatesPastOneMebibyte) {
   SimulatedMachine machine;
   SetUpMachine(machine);
