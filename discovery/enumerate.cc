@@ -27,6 +27,13 @@ std::unique_ptr<AdapterRecord> MakeRecord(const FcHbaAdapter& adapter) {
   CopyText(record->nodeWwnText, WwnText(adapter.nodeWwn()));
   // An adapter without ports has no port WWN: the field stays empty.
   if (!adapter.ports().empty()) CopyText(record->portWwnText, adapter.ports().front().PortWwnText());
+  std::string portWwns;
+  for (const FcHbaPort& port : adapter.ports()) {
+    const std::string wwn = (portWwns.empty() ? "" : " ") + port.PortWwnText();
+    if (portWwns.size() + wwn.size() >= sizeof record->portWwnList) break;
+    portWwns += wwn;
+  }
+  CopyText(record->portWwnList, portWwns);
   CopyText(record->driverVersion, adapter.driverVersion());
   CopyText(record->optionRomVersion, adapter.optionRomVersion());
   CopyText(record->firmwareVersion, adapter.firmwareVersion());

@@ -37,7 +37,13 @@ bool CBaseCmp::Discover() {
     adapter.model = FieldText(record.model);
     adapter.serialNumber = FieldText(record.serialNumber);
     adapter.nodeWwn = FieldText(record.nodeWwnText);
-    if (record.portWwnText[0] != '\0') adapter.portWwns.push_back(FieldText(record.portWwnText));
+    const std::string ports = FieldText(record.portWwnList);
+    for (size_t start = 0; start < ports.size();) {
+      size_t blank = ports.find(' ', start);
+      if (blank == std::string::npos) blank = ports.size();
+      if (blank > start) adapter.portWwns.push_back(ports.substr(start, blank - start));
+      start = blank + 1;
+    }
     adapter.pciAddress = FieldText(record.pciAddress);
     enumeratedAdapters.push_back(std::move(adapter));
   }

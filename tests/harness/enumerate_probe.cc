@@ -24,7 +24,8 @@ int main() {
                   {"model", record.model},
                   {"hardwareVersion", record.hardwareVersion},
                   {"serialNumber", record.serialNumber},
-                  {"pciAddress", record.pciAddress}};
+                  {"pciAddress", record.pciAddress},
+                  {"portWwnList", record.portWwnList}};
     for (const auto& field : fields) std::printf("record %zu %s=%s\n", i, field.name, field.text);
   }
   return 0;
