@@ -18,6 +18,28 @@
 #include "driver/version.h"
 #include "driver/versions.h"
 
+namespace {
+
+// An enumerated adapter as the run record tells it.
+RunRecordAdapter RecordedAdapter(const AdapterRecord& record) {
+  RunRecordAdapter adapter;
+  adapter.key = Narrow(AdapterKey(record));
+  adapter.model = FieldText(record.model);
+  adapter.serialNumber = FieldText(record.serialNumber);
+  adapter.nodeWwn = FieldText(record.nodeWwnText);
+  const std::string ports = FieldText(record.portWwnList);  // separated by blanks
+  for (size_t start = 0; start < ports.size();) {
+    size_t blank = ports.find(' ', start);
+    if (blank == std::string::npos) blank = ports.size();
+    if (blank > start) adapter.portWwns.push_back(ports.substr(start, blank - start));
+    start = blank + 1;
+  }
+  adapter.pciAddress = FieldText(record.pciAddress);
+  return adapter;
+}
+
+}  // namespace
+
 CBaseCmp::CBaseCmp() = default;
 
 CBaseCmp::CBaseCmp(std::string logPath) : log(std::move(logPath)) {}
@@ -30,23 +52,7 @@ bool CBaseCmp::Discover() {
     return false;
   }
   enumerated = true;
-  for (size_t i = 0; i < adapters.Count(); ++i) {
-    const AdapterRecord& record = adapters.At(i);
-    RunRecordAdapter adapter;
-    adapter.key = Narrow(AdapterKey(record));
-    adapter.model = FieldText(record.model);
-    adapter.serialNumber = FieldText(record.serialNumber);
-    adapter.nodeWwn = FieldText(record.nodeWwnText);
-    const std::string ports = FieldText(record.portWwnList);
-    for (size_t start = 0; start < ports.size();) {
-      size_t blank = ports.find(' ', start);
-      if (blank == std::string::npos) blank = ports.size();
-      if (blank > start) adapter.portWwns.push_back(ports.substr(start, blank - start));
-      start = blank + 1;
-    }
-    adapter.pciAddress = FieldText(record.pciAddress);
-    enumeratedAdapters.push_back(std::move(adapter));
-  }
+  for (size_t i = 0; i < adapters.Count(); ++i) enumeratedAdapters.push_back(RecordedAdapter(adapters.At(i)));
   if (adapters.Count() == 0) {
     log.Write("WARNING! : No supported adapters found.\n");
     return false;
