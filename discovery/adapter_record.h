@@ -10,7 +10,7 @@
 
 struct AdapterRecord {
   char nodeWwnText[256];
-  char portWwnText[256];
+  char portWwnText[256];  // the first port's
   char pciIdText[256];        // eight lower-case hex digits, or "N/A"
   char subsystemIdText[256];  // eight lower-case hex digits
   char driverVersion[512];
@@ -18,6 +18,11 @@ struct AdapterRecord {
   char optionRomVersion[256];
   char model[256];
   char hardwareVersion[256];
+  char serialNumber[256];
+  char pciAddress[64];  // "0000:05:00.1" when the PCI function was found, otherwise empty
+  // Every port's WWN in port order, separated by one blank; as many whole
+  // WWNs as fit.
+  char portWwnList[1024];
 };
 
 class AdapterRecordList {

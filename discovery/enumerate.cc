@@ -27,15 +27,25 @@ std::unique_ptr<AdapterRecord> MakeRecord(const FcHbaAdapter& adapter) {
   CopyText(record->nodeWwnText, WwnText(adapter.nodeWwn()));
   // An adapter without ports has no port WWN: the field stays empty.
   if (!adapter.ports().empty()) CopyText(record->portWwnText, adapter.ports().front().PortWwnText());
+  std::string portWwns;
+  for (const FcHbaPort& port : adapter.ports()) {
+    const std::string wwn = (portWwns.empty() ? "" : " ") + port.PortWwnText();
+    if (portWwns.size() + wwn.size() >= sizeof record->portWwnList) break;
+    portWwns += wwn;
+  }
+  CopyText(record->portWwnList, portWwns);
   CopyText(record->driverVersion, adapter.driverVersion());
   CopyText(record->optionRomVersion, adapter.optionRomVersion());
   CopyText(record->firmwareVersion, adapter.firmwareVersion());
   CopyText(record->model, adapter.model());
   CopyText(record->hardwareVersion, adapter.hardwareVersion());
+  CopyText(record->serialNumber, adapter.serialNumber());
   auto subsystemLow = static_cast<uint16_t>(adapter.subsystemIds() & 0xFFFF);
   auto subsystemHigh = static_cast<uint16_t>(adapter.subsystemIds() >> 16);
+  std::string pciAddress;
   CopyText(record->pciIdText, LookupPciIdentity(adapter.pciDomain(), adapter.pciBus(), adapter.pciFunction(),
-                                                subsystemLow, subsystemHigh));
+                                                subsystemLow, subsystemHigh, &pciAddress));
+  CopyText(record->pciAddress, pciAddress);
   std::snprintf(record->subsystemIdText, sizeof record->subsystemIdText, "%.4x%.4x", subsystemLow, subsystemHigh);
   return record;
 }

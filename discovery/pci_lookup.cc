@@ -1,5 +1,6 @@
 #include "discovery/pci_lookup.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -79,10 +80,22 @@ bool ParseIdentifier(const std::string& line, unsigned* value) {
   return true;
 }
 
+// "dddd:bb:dd.f" in hex digits: the name sysfs gives a PCI function's
+// folder.
+bool IsPciAddress(const std::string& name) {
+  static const char kShape[] = "hhhh:hh:hh.h";
+  if (name.size() != sizeof kShape - 1) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const bool fits = kShape[i] == 'h' ? std::isxdigit(static_cast<unsigned char>(name[i])) != 0 : name[i] == kShape[i];
+    if (!fits) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string LookupPciIdentity(uint8_t domain, uint8_t bus, uint8_t function, uint16_t subsystemLow,
-                              uint16_t subsystemHigh) {
+                              uint16_t subsystemHigh, std::string* address) {
   const std::string notFound = "N/A";
   fchba::Platform& platform = fchba::CurrentPlatform();
   std::string output;
@@ -103,6 +116,8 @@ std::string LookupPciIdentity(uint8_t domain, uint8_t bus, uint8_t function, uin
     }
   }
   if (chosen.empty()) return notFound;
+  const std::string folderName = chosen.substr(chosen.rfind('/') + 1);
+  if (address != nullptr && IsPciAddress(folderName)) *address = folderName;
 
   if (!platform.CaptureShell(Format("cat %s/vendor %s/device", chosen.c_str(), chosen.c_str()), &output,
                              kSysfsOutputLimit, nullptr)) {

@@ -7,6 +7,8 @@
 #include <string>
 
 // "10772532" (vendor then device, four lower-case hex digits each), or
-// "N/A" when no device was found and confirmed.
+// "N/A" when no device was found and confirmed. When `address` is given and
+// a device was confirmed whose folder is named like a PCI address
+// ("0000:05:00.1"), it is set to that name; otherwise it is left alone.
 std::string LookupPciIdentity(uint8_t domain, uint8_t bus, uint8_t function, uint16_t subsystemLow,
-                              uint16_t subsystemHigh);
+                              uint16_t subsystemHigh, std::string* address = nullptr);

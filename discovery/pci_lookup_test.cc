@@ -100,3 +100,38 @@ TEST_F(PciLookupTest, FailedCommandsAndUnsafePathsYieldNotFound) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PciLookupTest, TellsWhereTheConfirmedFunctionSitsWhenItsFolderIsNamedLikeOne) {
+  struct Case {
+    std::string folder;
+    const char* address;  // "-" for left alone
+  };
+  const Case kCases[] = {
+      {kGood, "0000:05:00.1"},
+      {"/sys/devices/pci0000:00/0000:05:1F.1", "0000:05:1F.1"},
+      {"/sys/devices/pci0000:00/0000:00:03.0/virtual-05.1", "-"},  // found by a parent's name
+      {"/sys/devices/pci0000:00/0000:05:00.1/extra:00", "-"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.folder);
+    fchba::FakePlatform platform;
+    fchba::ScopedPlatform scoped(platform);
+    platform.SetCaptureOutput(kSearch, c.folder + "/subsystem_vendor\n");
+    for (const char* file : {"/subsystem_device", "/vendor", "/device"}) platform.AddPath(c.folder + file);
+    platform.SetCaptureOutput(Confirm(c.folder), "2\n");
+    platform.SetCaptureOutput(Read(c.folder), "0x1077\n0x2532\n");
+    std::string address = "-";
+    EXPECT_EQ(LookupPciIdentity(0, 5, 1, 0x1077, 0x0138, &address), "10772532");
+    EXPECT_EQ(address, c.address);
+  }
+  // Nothing confirmed: nothing told.
+  platform_.SetCaptureOutput(kSearch, kGood + "/subsystem_vendor\n");
+  AddDevice(kGood, "1\n");
+  std::string address = "-";
+  EXPECT_EQ(LookupPciIdentity(0, 5, 1, 0x1077, 0x0138, &address), "N/A");
+  EXPECT_EQ(address, "-");
+}
+
+}  // namespace

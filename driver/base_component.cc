@@ -5,6 +5,9 @@
 // the flash lock and the signal shield (flash_lock.h, flash_signals.h).
 #include "driver/base_component.h"
 
+#include <ctime>
+
+#include "discovery/bounded_text.h"
 #include "driver/catalogue_match.h"
 #include "driver/command_line.h"
 #include "driver/flash_lock.h"
@@ -14,6 +17,28 @@
 #include "driver/text.h"
 #include "driver/version.h"
 #include "driver/versions.h"
+
+namespace {
+
+// An enumerated adapter as the run record tells it.
+RunRecordAdapter RecordedAdapter(const AdapterRecord& record) {
+  RunRecordAdapter adapter;
+  adapter.key = Narrow(AdapterKey(record));
+  adapter.model = FieldText(record.model);
+  adapter.serialNumber = FieldText(record.serialNumber);
+  adapter.nodeWwn = FieldText(record.nodeWwnText);
+  const std::string ports = FieldText(record.portWwnList);  // separated by blanks
+  for (size_t start = 0; start < ports.size();) {
+    size_t blank = ports.find(' ', start);
+    if (blank == std::string::npos) blank = ports.size();
+    if (blank > start) adapter.portWwns.push_back(ports.substr(start, blank - start));
+    start = blank + 1;
+  }
+  adapter.pciAddress = FieldText(record.pciAddress);
+  return adapter;
+}
+
+}  // namespace
 
 CBaseCmp::CBaseCmp() = default;
 
@@ -26,6 +51,8 @@ bool CBaseCmp::Discover() {
     log.Write("ERROR! : Adapter discovery failed: ").Write(adapters.failedLibrary()).Write("\n");
     return false;
   }
+  enumerated = true;
+  for (size_t i = 0; i < adapters.Count(); ++i) enumeratedAdapters.push_back(RecordedAdapter(adapters.At(i)));
   if (adapters.Count() == 0) {
     log.Write("WARNING! : No supported adapters found.\n");
     return false;
@@ -63,9 +90,36 @@ int CBaseCmp::ParseCommandLine(int argc, const char* const argv[]) {
 
 void CBaseCmp::PrintUsage() { PrintUsageText(); }
 
+int CBaseCmp::Run() {
+  const int result = RunSteps();
+  // After the log's last line; a record that cannot be written is missing,
+  // and nothing else changes.
+  if (enumerated) AppendRunRecord(RunRecordPathFor(log.path), RunRecordLine(MakeRunRecord(result)));
+  return result;
+}
+
+RunRecord CBaseCmp::MakeRunRecord(int exitCode) const {
+  RunRecord record;
+  record.endedAt = std::time(nullptr);
+  record.executable = programName;
+  record.version = kFchbaVersion;
+  record.mode = selfDiscovery ? "discover" : force ? "forced update" : "update";
+  record.adapters = enumeratedAdapters;
+  for (const DiscoveredDevice& device : report.devices) {
+    if (device.adapterIndex < 0 || static_cast<size_t>(device.adapterIndex) >= record.adapters.size()) continue;
+    for (const FirmwareItem& item : device.fw_items) {
+      record.adapters[static_cast<size_t>(device.adapterIndex)].items.push_back(
+          {item.type, item.version, item.active_version, item.action});
+    }
+  }
+  record.engine = engineRun;
+  record.exitCode = exitCode;
+  return record;
+}
+
 // The run: catalogue, operating system, discovery, then either the
 // self-discovery report or the flash, with the progress lines of the log.
-int CBaseCmp::Run() {
+int CBaseCmp::RunSteps() {
   log.Write("---------------------------------------------------\n").Write("Loading references...");
   if (!catalogue.Load()) {
     log.Write("FAILED!\n");

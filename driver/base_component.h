@@ -3,12 +3,15 @@
 // Vendor components plug in through the virtual operations.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "discovery/adapter_record.h"
 #include "driver/component_log.h"
 #include "driver/discovery_report.h"
 #include "driver/reference_catalogue.h"
+#include "driver/run_record.h"
 
 // What a run ends with, as the process exit code. Other values pass
 // through from a flash engine.
@@ -58,7 +61,9 @@ class CBaseCmp {
   int ParseCommandLine(int argc, const char* const argv[]);
   static void PrintUsage();
 
-  // The run sequence; returns the exit code.
+  // The run sequence; returns the exit code. A run that finished
+  // enumerating adapters then appends its run record (run_record.h) beside
+  // the log; the record never changes the exit code or anything printed.
   int Run();
 
   // Classifies the distribution into report.osTag; always 0.
@@ -89,7 +94,21 @@ class CBaseCmp {
   // The executable's name, as --version prints it before the version.
   std::string programName = "fchba";
 
+  // What the run record tells, gathered as the run goes: whether adapter
+  // enumeration finished (only such a run is recorded), every enumerated
+  // adapter in order (a device's adapterIndex points here), and the flash
+  // engine's command and exit code once it has run.
+  bool enumerated = false;
+  std::vector<RunRecordAdapter> enumeratedAdapters;
+  std::optional<EngineRun> engineRun;
+
  protected:
   // A component whose log is at another path (tests).
   explicit CBaseCmp(std::string logPath);
+
+ private:
+  // The run's steps, without the record.
+  int RunSteps();
+  // The record of this run, which ended with exitCode.
+  RunRecord MakeRunRecord(int exitCode) const;
 };

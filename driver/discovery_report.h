@@ -24,6 +24,9 @@ struct DiscoveredDevice {
   std::wstring reserved;  // not written to the report
   std::wstring funcnumber;
   std::vector<FirmwareItem> fw_items;
+  // Which of the run's enumerated adapters this is (an index into the run
+  // record's adapters), -1 when not told; not written to the report.
+  int adapterIndex = -1;
 };
 
 struct DiscoveryReport {

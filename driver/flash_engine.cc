@@ -39,7 +39,7 @@ std::string EngineLogRedirections(const std::string& logPath) {
 }
 
 int RunFlashEngine(ComponentLog& log, const std::string& command, const std::string& engineFile, int expectedSeconds,
-                   LoggedCommand logged) {
+                   LoggedCommand logged, std::optional<EngineRun>* ran) {
   fchba::Platform& platform = fchba::CurrentPlatform();
   // With a log the run cannot write, the engine's output goes where the
   // run's own goes, and the line shows the command as it runs.
@@ -61,6 +61,7 @@ int RunFlashEngine(ComponentLog& log, const std::string& command, const std::str
   const int exitCode = EngineExitCode(platform.RunInOwnSession(command, toLog ? log.path : "", everySecond));
   progress.Clear();
   log.Write("Flash Engine exit code: ").Write(exitCode).Write("\n");
+  if (ran != nullptr) *ran = EngineRun{command, exitCode};
   return exitCode;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "driver/component_log.h"
+#include "driver/run_record.h"
 
 // What the line "Executing flash engine: ..." shows: the bare command, or
 // the command with its redirections (the Emulex kit's line).
@@ -26,9 +27,10 @@ enum class LoggedCommand { kBare, kWithRedirections };
 // engine works and standard error is a terminal (and not the engine's),
 // the progress line shows the time elapsed against expectedSeconds
 // (ExpectedFlashSeconds). Logs "Flash Engine exit code: N" and returns N
-// (EngineExitCode).
+// (EngineExitCode). When `ran` is given, it is told the command and that
+// exit code, for the run record.
 int RunFlashEngine(ComponentLog& log, const std::string& command, const std::string& engineFile, int expectedSeconds,
-                   LoggedCommand logged = LoggedCommand::kBare);
+                   LoggedCommand logged = LoggedCommand::kBare, std::optional<EngineRun>* ran = nullptr);
 
 // The redirections a flash command's line shows (the Emulex kit's line):
 // the engine's streams 1, 2 and 3 appended (">>") to the file at logPath,

@@ -3,6 +3,7 @@
 // identifiers and actions.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Each byte becomes one wide character, sign-extended (0xE9 becomes -23).
@@ -21,3 +22,10 @@ inline std::wstring WidenMultibyte(const std::string& text) { return WidenMultib
 // The text with every character replaced by its towupper form. The program
 // selects no locale, so only the letters a to z change.
 std::wstring UpperCase(const std::wstring& text);
+
+// Appends the character as UTF-8.
+void AppendUtf8(char32_t ch, std::string* out);
+
+// Decodes one UTF-8 character at `at`; 0 when the bytes there are not a
+// well-formed, shortest-form sequence.
+size_t DecodeUtf8(const std::string& text, size_t at, char32_t* ch);

@@ -29,6 +29,7 @@ void AppendBootRomDevices(CBaseCmp& component, DeviceIdSource idSource) {
     DiscoveredDevice device;
     device.device_id = idSource == DeviceIdSource::kCatalogue ? offered.device_id : key;
     device.product_id = RecordText(adapter.model);
+    device.adapterIndex = static_cast<int>(i);
 
     FirmwareItem item;
     item.type = L"Boot BIOS ROM";

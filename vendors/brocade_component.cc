@@ -38,7 +38,9 @@ int CComponent::Flash() {
   command += "bfa_boot_fw";
   command += " -a";
   if (force) command += " force";
-  return RunFlashEngine(log, command, "bcu", ExpectedFlashSeconds(report, force)) == 0 ? kResultFlashed : kResultFailed;
+  const int exitCode =
+      RunFlashEngine(log, command, "bcu", ExpectedFlashSeconds(report, force), LoggedCommand::kBare, &engineRun);
+  return exitCode == 0 ? kResultFlashed : kResultFailed;
 }
 
 }  // namespace BrocadeComp

@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <cctype>
 #include <memory>
 
 #include "driver/command.h"
@@ -114,6 +115,7 @@ int CComponent::PrepareKit() {
 
 bool CComponent::Discover() {
   if (PrepareKit() != 0) return false;
+  enumerated = true;  // every adapter line of the query is an enumerated adapter
   const std::string& output = queryOutput_;
 
   // One compiled pattern serves every line.
@@ -144,6 +146,11 @@ void CComponent::AddDevice(const std::vector<std::string>& groups) {
   // although the line names the device before the vendor.
   const std::string key = PadToFour(groups[kVendorId]) + "." + PadToFour(groups[kDeviceId]) + "." +
                           PadToFour(groups[kSubsystemVendorId]) + "." + PadToFour(groups[kSubsystemId]);
+  RunRecordAdapter recorded;
+  recorded.key = key;
+  for (char& ch : recorded.key) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  recorded.model = groups[kAdapterName];
+  enumeratedAdapters.push_back(std::move(recorded));
   const std::wstring wideKey = WidenMultibyte(key);
   const int index = FindReferenceIndex(wideKey);
   if (index < 0 || static_cast<size_t>(index) >= catalogue.devices.size()) return;
@@ -152,6 +159,7 @@ void CComponent::AddDevice(const std::vector<std::string>& groups) {
   DiscoveredDevice device;
   device.device_id = wideKey;
   device.product_id = reference.model;
+  device.adapterIndex = static_cast<int>(enumeratedAdapters.size() - 1);
 
   FirmwareItem firmware;
   firmware.type = L"Firmware";
@@ -193,8 +201,8 @@ int CComponent::Flash() {
   std::string command = ShellQuoted(script_) + " ";
   command += force ? " /f" : " /update";
   // No chmod (no engine file): PrepareKit has made the script executable.
-  return ResultForEngineExitCode(
-      RunFlashEngine(log, command, "", ExpectedFlashSeconds(report, force), LoggedCommand::kWithRedirections));
+  return ResultForEngineExitCode(RunFlashEngine(log, command, "", ExpectedFlashSeconds(report, force),
+                                                LoggedCommand::kWithRedirections, &engineRun));
 }
 
 }  // namespace EmulexComp

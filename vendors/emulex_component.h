@@ -49,8 +49,9 @@ class CComponent : public CBaseCmp {
   static std::string PadToFour(const std::string& text);
 
  private:
-  // Appends the device that a matched query line describes (groups 1 to 7)
-  // when the catalogue lists its key.
+  // Records the adapter that a matched query line describes (groups 1 to 7)
+  // for the run record, and appends its device when the catalogue lists its
+  // key.
   void AddDevice(const std::vector<std::string>& groups);
   // The steps of PrepareKit; false at the first that fails.
   bool UnpackKit();

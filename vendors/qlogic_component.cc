@@ -32,7 +32,8 @@ int CComponent::Flash() {
   std::string command = "./orvaqlafwupdate";
   if (silent) command += " /s";
   if (force) command += " /f";
-  return ResultForEngineExitCode(RunFlashEngine(log, command, "orvaqlafwupdate", ExpectedFlashSeconds(report, force)));
+  return ResultForEngineExitCode(RunFlashEngine(log, command, "orvaqlafwupdate", ExpectedFlashSeconds(report, force),
+                                                LoggedCommand::kBare, &engineRun));
 }
 
 int ResultForEngineExitCode(int exitCode) {

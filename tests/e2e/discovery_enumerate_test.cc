@@ -2,6 +2,7 @@
 // that fake vendor libraries serve and prints every record.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -124,6 +125,41 @@ TEST_F(TwoLibrariesFourAdapters, YieldsTheFourRecordsInLayerOrder) {
       EXPECT_EQ(probe.Field(record, field), value) << "record " << record << " " << field;
     }
   }
+}
+
+// Every port's WWN, in port order, as many whole ones as the record holds;
+// the serial number as the adapter reports it.
+TEST(DiscoveryOnAMachine, RecordsEveryPortsWwnAndTheSerialNumber) {
+  SimulatedMachine machine;
+  FakeHbaLibrary library;
+  library.fileName = "libqlsdm.so";
+  library.confName = "qlogic";
+  FakeHbaAdapter three = Adapter("three-ports", "20:00:00:00:00:00:00:01", "21:00:00:00:00:00:00:01", 0, 1, 0);
+  three.portWwns.push_back("21:00:00:00:00:00:00:02");
+  three.portWwns.push_back("21:00:00:00:00:00:00:03");
+  three.extraLines = {"serial-number RFD 77"};
+  FakeHbaAdapter none = Adapter("no-ports", "20:00:00:00:00:00:00:10", "", 0, 2, 0);
+  none.portWwns.clear();
+  FakeHbaAdapter many = Adapter("fifty-ports", "20:00:00:00:00:00:00:20", "21:00:00:00:00:00:01:00", 0, 3, 0);
+  std::string fortyTwo = many.portWwns[0];
+  for (int port = 1; port < 50; ++port) {
+    char wwn[24];
+    std::snprintf(wwn, sizeof wwn, "21:00:00:00:00:00:01:%02X", port);
+    many.portWwns.push_back(wwn);
+    if (port < 42) fortyTwo += std::string(" ") + wwn;
+  }
+  library.adapters = {three, none, many};
+  AddFakeHbaLibrary(machine, library);
+  RunResult run = RunEnumerateProbe(machine);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  ProbeOutput probe = ParseProbeOutput(run.out);
+  ASSERT_EQ(probe.count, 3) << run.out;
+  EXPECT_EQ(probe.Field(0, "portWwnList"), "21:00:00:00:00:00:00:01 21:00:00:00:00:00:00:02 21:00:00:00:00:00:00:03");
+  EXPECT_EQ(probe.Field(0, "portWwnText"), "21:00:00:00:00:00:00:01");
+  EXPECT_EQ(probe.Field(0, "serialNumber"), "RFD 77");
+  EXPECT_EQ(probe.Field(1, "portWwnList"), "");
+  EXPECT_EQ(probe.Field(1, "serialNumber"), "FAKE0001");
+  EXPECT_EQ(probe.Field(2, "portWwnList"), fortyTwo);
 }
 
 TEST_F(TwoLibrariesFourAdapters, DirectLoadsHappenWithTheLayerUnloadedAndCloseEverything) {

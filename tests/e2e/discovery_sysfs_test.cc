@@ -15,6 +15,7 @@ struct SysfsCase {
   const char* label;
   std::function<void(SimulatedMachine&)> tree;
   const char* pciIdText;
+  const char* pciAddress;  // the confirmed function's folder name
 };
 
 TEST(DiscoverySysfs, FindsConfirmsAndReadsThePciFunction) {
@@ -24,35 +25,35 @@ TEST(DiscoverySysfs, FindsConfirmsAndReadsThePciFunction) {
        [&](SimulatedMachine& m) {
          AddSysfsPciDevice(m, {"0000:05:1f.1", root, 0x1077, 0x2532, 0x1077, 0x0138});
        },
-       "10772532"},
+       "10772532", "0000:05:1f.1"},
       {"subsystem files in either order",
        [&](SimulatedMachine& m) {
          AddSysfsPciDevice(m, {"0000:05:00.1", root, 0x1077, 0x2532, 0x0138, 0x1077});
        },
-       "10772532"},
+       "10772532", "0000:05:00.1"},
       {"a decoy below a bridge that fits, then the device",
        [&](SimulatedMachine& m) {
          std::string bridge = AddSysfsPciDevice(m, {"0000:05:00.1", "/sys/devices/pci0000:01", 0x1b00, 1, 0x1b00, 2});
          AddSysfsPciDevice(m, {"0000:07:00.0", bridge, 0x1b00, 0x0d03, 0x1077, 0x0001});  // count 1
          AddSysfsPciDevice(m, {"0000:05:00.1", root, 0x1077, 0x2532, 0x1077, 0x0138});
        },
-       "10772532"},
+       "10772532", "0000:05:00.1"},
       {"only a count of one",
        [&](SimulatedMachine& m) {
          AddSysfsPciDevice(m, {"0000:05:00.1", root, 0x1077, 0x2532, 0x1077, 0x9999});
        },
-       "N/A"},
+       "N/A", ""},
       {"another function",
        [&](SimulatedMachine& m) {
          AddSysfsPciDevice(m, {"0000:05:00.0", root, 0x1077, 0x2532, 0x1077, 0x0138});
        },
-       "N/A"},
+       "N/A", ""},
       {"a device file without its line",
        [&](SimulatedMachine& m) {
          std::string folder = AddSysfsPciDevice(m, {"0000:05:00.1", root, 0x1077, 0x2532, 0x1077, 0x0138});
          m.WriteFile(folder + "/device", "");
        },
-       "N/A"},
+       "N/A", "0000:05:00.1"},  // found and confirmed: where it sits is known
   };
   for (const SysfsCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -75,6 +76,7 @@ TEST(DiscoverySysfs, FindsConfirmsAndReadsThePciFunction) {
     ASSERT_EQ(probe.count, 1) << run.out;
     EXPECT_EQ(probe.Field(0, "pciIdText"), c.pciIdText);
     EXPECT_EQ(probe.Field(0, "subsystemIdText"), "10770138");
+    EXPECT_EQ(probe.Field(0, "pciAddress"), c.pciAddress);
   }
 }
 

@@ -24,6 +24,8 @@ struct QLogicAdapter {
   uint16_t subsystemDevice;  // subsystem of the vendor
   bool inSysfs = true;       // false: the PCI identity stays unknown ("N/A")
   uint16_t vendor = 0x1077;  // PCI vendor and subsystem vendor
+  // Empty: the fake library's own serial number.
+  std::string serialNumber = {};
 };
 
 // Due for an upgrade against the catalogue below (2.00 against 2.02).
@@ -67,6 +69,7 @@ inline void AddAdapters(SimulatedMachine& machine, const std::string& libraryFil
     adapter.portWwns = {"21:00:" + wwn};
     adapter.subsystem = static_cast<uint32_t>(wanted.subsystemDevice) << 16 | wanted.vendor;
     adapter.pciBus = wanted.bus;
+    if (!wanted.serialNumber.empty()) adapter.extraLines.push_back("serial-number " + wanted.serialNumber);
     library.adapters.push_back(adapter);
     if (wanted.inSysfs) {
       char address[16];

@@ -22,7 +22,10 @@ int main() {
                   {"firmwareVersion", record.firmwareVersion},
                   {"optionRomVersion", record.optionRomVersion},
                   {"model", record.model},
-                  {"hardwareVersion", record.hardwareVersion}};
+                  {"hardwareVersion", record.hardwareVersion},
+                  {"serialNumber", record.serialNumber},
+                  {"pciAddress", record.pciAddress},
+                  {"portWwnList", record.portWwnList}};
     for (const auto& field : fields) std::printf("record %zu %s=%s\n", i, field.name, field.text);
   }
   return 0;
