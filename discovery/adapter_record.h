@@ -10,7 +10,7 @@
 
 struct AdapterRecord {
   char nodeWwnText[256];
-  char portWwnText[256];  // the first port's
+  char portWwnText[256];      // the first port's
   char pciIdText[256];        // eight lower-case hex digits, or "N/A"
   char subsystemIdText[256];  // eight lower-case hex digits
   char driverVersion[512];

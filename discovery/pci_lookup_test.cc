@@ -116,7 +116,7 @@ TEST_F(PciLookupTest, TellsWhereTheConfirmedFunctionSitsWhenItsFolderIsNamedLike
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.folder);
-    fchba::FakePlatform platform;
+    fchba::testing::FakePlatform platform;
     fchba::ScopedPlatform scoped(platform);
     platform.SetCaptureOutput(kSearch, c.folder + "/subsystem_vendor\n");
     for (const char* file : {"/subsystem_device", "/vendor", "/device"}) platform.AddPath(c.folder + file);
