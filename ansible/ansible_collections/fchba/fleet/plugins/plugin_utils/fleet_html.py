@@ -8,10 +8,18 @@ __metaclass__ = type
 
 from html import escape
 
-from ansible_collections.fchba.fleet.plugins.plugin_utils.fleet_report import STATUSES, item_rows
+from ansible_collections.fchba.fleet.plugins.plugin_utils.fleet_report import STATUSES, item_rows, item_state
 
 LABELS = {'current': 'current', 'upgrade-due': 'upgrade due', 'flashed': 'flashed', 'failed': 'failed',
           'unreachable': 'unreachable', 'no-adapters': 'no adapters'}
+
+ITEM_LABELS = {'current': 'current', 'upgrade-due': 'upgrade due', 'flashed': 'flashed', 'failed': 'failed',
+               'not-updated': 'not updated'}
+
+# The catalogue's actions as an operator reads them: "rewrite" means that
+# the adapter already carries the catalogue's version (fleet.json keeps the raw action).
+ACTION_LABELS = {'upgrade': 'upgrade', 'rewrite': 'current', 'downgrade': 'newer than the catalogue',
+                 'unknown': 'unknown'}
 
 STYLE = '''
 body { font: 14px/1.4 system-ui, sans-serif; margin: 1.5em; color: #1d2327; background: #f6f7f7; }
@@ -30,7 +38,19 @@ table { border-collapse: collapse; width: 100%; background: #fff; }
 th, td { text-align: left; padding: .35em .6em; border-bottom: 1px solid #dcdcde; vertical-align: top; }
 th { background: #1d2327; color: #fff; font-weight: 600; }
 td.message { color: #50575e; min-width: 18em; overflow-wrap: anywhere; }
-td.host { max-width: 16em; overflow-wrap: anywhere; }
+td.host { white-space: nowrap; font-weight: 600; }
+td.host .kept { display: block; font-weight: 400; font-size: .85em; color: #996800; }
+td.identity { font-size: .9em; overflow-wrap: anywhere; min-width: 11em; }
+.banners { margin: 0 0 1em; padding: 0; list-style: none; }
+.banner { padding: .5em .8em; margin-bottom: .4em; border-radius: 6px; border-left: 6px solid #72aee6; background: #fff; }
+.banner.warning { border-left-color: #dba617; background: #fcf9e8; }
+.banner.check { border-left-color: #2271b1; background: #f0f6fc; font-weight: 600; }
+.banner code { overflow-wrap: anywhere; }
+.state { display: inline-block; white-space: nowrap; padding: 0 .5em; border-radius: 1em; font-size: .9em; background: #dcdcde; }
+.state-flashed { background: #00a32a; color: #fff; }
+.state-failed { background: #b32d2e; color: #fff; }
+.state-upgrade-due { background: #f0c33c; }
+.state-not-updated { background: #f5e6ab; border: 1px dashed #996800; }
 td.adapter { min-width: 13em; max-width: 20em; overflow-wrap: break-word; }
 td.item { min-width: 8em; }
 .badge { display: inline-block; white-space: nowrap; padding: 0 .5em; border-radius: 1em; font-size: .9em; background: #dcdcde; }
@@ -38,6 +58,9 @@ tr.status-failed td, tr.status-unreachable td { background: #fcf0f1; }
 tr.status-failed .badge, tr.status-unreachable .badge { background: #b32d2e; color: #fff; }
 tr.status-upgrade-due .badge { background: #f0c33c; }
 tr.status-flashed .badge { background: #00a32a; color: #fff; }
+tr.status-no-adapters .badge { background: #dba617; color: #1d2327; }
+.status-no-adapters .number { color: #996800; }
+tr.kept td { color: #50575e; }
 tr.due td.action { font-weight: 700; color: #996800; }
 tr.due td.action::before { content: "\\25B2 "; }
 #empty { color: #50575e; }
@@ -82,20 +105,71 @@ def _count_link(status, label, number):
             '<span class="number">%d</span>%s</a>' % (classes, status, status, status, number, escape(label)))
 
 
+def _host_cell(name, host):
+    kept = ''
+    if host.get('kept'):
+        kept = '<span class="kept">last known %s (%s)</span>' % (
+            escape(str(host.get('time', ''))), escape(str(host['kept'])))
+    return '<td class="host">%s%s</td>' % (escape(name), kept)
+
+
+def _identity(device):
+    parts = [('S/N', device.get('serial_number')), ('WWN', ' '.join(device.get('port_wwns') or [])
+                                                      or device.get('node_wwn')), ('PCI', device.get('pci_address'))]
+    return '<td class="identity">%s</td>' % '<br>'.join(
+        '%s %s' % (label, escape(str(value))) for label, value in parts if value)
+
+
+def _state_cell(host, item):
+    if not item:
+        return '<td class="state"></td>'
+    state = item_state(host, item)
+    text = ITEM_LABELS.get(state, state)
+    if state == 'flashed':
+        text = 'flashed %s \u2192 %s%s' % (item.get('version_before') or '?', item.get('version_after') or '?',
+                                           ', verified' if item.get('verified') else ', not verified')
+    return '<td class="state" data-state="%s"><span class="state state-%s">%s</span></td>' % (
+        escape(state), escape(state), escape(text))
+
+
 def _row(name, host, device, item):
     status = host['status'] if host['status'] in STATUSES else 'failed'
     classes = ['row', 'status-' + status]
     if item.get('action') == 'upgrade':
         classes.append('due')
+    if host.get('kept'):
+        classes.append('kept')
     adapter = ' '.join(part for part in (device.get('device_id'), device.get('product_id')) if part)
+    action = item.get('action')
     return ''.join([
         '<tr class="%s" data-status="%s">' % (' '.join(classes), status),
-        _cell(name, 'host'),
+        _host_cell(name, host),
         '<td class="status"><span class="badge">%s</span></td>' % escape(LABELS[status]),
-        _cell(adapter, 'adapter'), _cell(item.get('type'), 'item'),
+        _cell(adapter, 'adapter'), _identity(device), _cell(item.get('type'), 'item'),
         _cell(item.get('version'), 'catalogue'), _cell(item.get('active_version'), 'active'),
-        _cell(item.get('action'), 'action'), _cell(host.get('message'), 'message'),
+        _cell(ACTION_LABELS.get(action, action), 'action'), _state_cell(host, item),
+        _cell(host.get('message'), 'message'),
         '</tr>'])
+
+
+def _banners(report):
+    """The run's banners: check run, a stopped rollout, the package, notes."""
+    run = report.get('run') or {}
+    banners = []
+    if run.get('check'):
+        banners.append(('check', 'check run: nothing was flashed'))
+    if run.get('stopped_at'):
+        banners.append(('warning', 'rollout stopped at %s: %d host%s not updated' % (
+            run['stopped_at'], run.get('not_updated', 0), '' if run.get('not_updated') == 1 else 's')))
+    package = run.get('package') or {}
+    if package.get('name'):
+        banners.append(('package', 'package %s, SHA-256 %s' % (package['name'], package.get('sha256') or 'unknown')))
+    for note in report.get('notes') or []:
+        banners.append(('warning', note))
+    if run.get('started'):
+        banners.append(('run', 'last run: %s, started %s' % (run.get('playbook', ''), run['started'])))
+    return '<ul class="banners">%s</ul>' % ''.join(
+        '<li class="banner %s" data-banner="%s">%s</li>' % (kind, kind, escape(str(text))) for kind, text in banners)
 
 
 def to_html(report):
@@ -118,10 +192,12 @@ def to_html(report):
         '<body data-filter="all">',
         '<h1>Fibre Channel adapter firmware: %d host%s</h1>' % (total, '' if total == 1 else 's'),
         '<p class="generated">Generated %s</p>' % escape(str(report.get('generated', ''))),
+        _banners(report),
         '<nav class="counts" aria-label="hosts by status">%s</nav>' % ''.join(counts),
         '<table id="fleet">',
-        '<thead><tr><th>Host</th><th>Status</th><th>Adapter</th><th>Item</th><th>Catalogue version</th>'
-        '<th>Active version</th><th>Action</th><th>Message</th></tr></thead>',
+        '<thead><tr><th>Host</th><th>Host status</th><th>Adapter</th><th>Identity</th><th>Item</th>'
+        '<th>Catalogue version</th><th>Active version</th><th>Action</th><th>Item state</th><th>Host message</th>'
+        '</tr></thead>',
         '<tbody>',
     ] + rows + [
         '</tbody>',
