@@ -22,7 +22,7 @@ ACTION_LABELS = {'upgrade': 'upgrade', 'rewrite': 'current', 'downgrade': 'newer
                  'unknown': 'unknown'}
 
 STYLE = '''
-body { font: 14px/1.4 system-ui, sans-serif; margin: 1.5em; color: #1d2327; background: #f6f7f7; }
+body { font: 14px/1.4 system-ui, sans-serif; margin: 1em; color: #1d2327; background: #f6f7f7; }
 h1 { font-size: 1.4em; margin: 0 0 .2em; }
 .generated { color: #50575e; margin: 0 0 1em; }
 .counts { display: flex; flex-wrap: wrap; gap: .6em; margin-bottom: 1.2em; }
@@ -34,13 +34,13 @@ h1 { font-size: 1.4em; margin: 0 0 .2em; }
 .status-failed .number, .status-unreachable .number { color: #b32d2e; }
 .status-upgrade-due .number { color: #996800; }
 .status-flashed .number { color: #00702a; }
-table { border-collapse: collapse; width: 100%; background: #fff; }
+table { border-collapse: collapse; width: 100%; background: #fff; font-size: .95em; }
 th, td { text-align: left; padding: .35em .6em; border-bottom: 1px solid #dcdcde; vertical-align: top; }
 th { background: #1d2327; color: #fff; font-weight: 600; }
-td.message { color: #50575e; min-width: 18em; overflow-wrap: anywhere; }
-td.host { white-space: nowrap; font-weight: 600; }
-td.host .kept { display: block; font-weight: 400; font-size: .85em; color: #996800; }
-td.identity { font-size: .9em; overflow-wrap: anywhere; min-width: 11em; }
+td.message { color: #50575e; min-width: 8em; overflow-wrap: anywhere; }
+td.host { white-space: nowrap; }
+td.host .kept { display: block; white-space: normal; font-weight: 400; font-size: .85em; color: #996800; }
+td.identity { font-size: .9em; overflow-wrap: anywhere; min-width: 8em; }
 .banners { margin: 0 0 1em; padding: 0; list-style: none; }
 .banner { padding: .5em .8em; margin-bottom: .4em; border-radius: 6px; border-left: 6px solid #72aee6; background: #fff; }
 .banner.warning { border-left-color: #dba617; background: #fcf9e8; }
@@ -51,8 +51,9 @@ td.identity { font-size: .9em; overflow-wrap: anywhere; min-width: 11em; }
 .state-failed { background: #b32d2e; color: #fff; }
 .state-upgrade-due { background: #f0c33c; }
 .state-not-updated { background: #f5e6ab; border: 1px dashed #996800; }
-td.adapter { min-width: 13em; max-width: 20em; overflow-wrap: break-word; }
-td.item { min-width: 8em; }
+td.adapter { min-width: 7em; max-width: 12em; overflow-wrap: anywhere; }
+td.item { min-width: 6em; }
+.versions { display: block; font-size: .85em; color: #50575e; }
 .badge { display: inline-block; white-space: nowrap; padding: 0 .5em; border-radius: 1em; font-size: .9em; background: #dcdcde; }
 tr.status-failed td, tr.status-unreachable td { background: #fcf0f1; }
 tr.status-failed .badge, tr.status-unreachable .badge { background: #b32d2e; color: #fff; }
@@ -124,12 +125,13 @@ def _state_cell(host, item):
     if not item:
         return '<td class="state"></td>'
     state = item_state(host, item)
-    text = ITEM_LABELS.get(state, state)
+    versions = ''
     if state == 'flashed':
-        text = 'flashed %s \u2192 %s%s' % (item.get('version_before') or '?', item.get('version_after') or '?',
-                                           ', verified' if item.get('verified') else ', not verified')
-    return '<td class="state" data-state="%s"><span class="state state-%s">%s</span></td>' % (
-        escape(state), escape(state), escape(text))
+        versions = '<span class="versions">%s \u2192 %s, %s</span>' % (
+            escape(str(item.get('version_before') or '?')), escape(str(item.get('version_after') or '?')),
+            'verified' if item.get('verified') else 'not verified')
+    return '<td class="state" data-state="%s"><span class="state state-%s">%s</span>%s</td>' % (
+        escape(state), escape(state), escape(ITEM_LABELS.get(state, state)), versions)
 
 
 def _row(name, host, device, item):

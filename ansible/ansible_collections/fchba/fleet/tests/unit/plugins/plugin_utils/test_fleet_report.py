@@ -221,7 +221,7 @@ def test_html_shows_counts_and_rows_and_escapes_every_host_value():
     assert hostile == ['upgrade-due', 'evil"<host>', 'upgrade due', '=HYPERLINK("x") ' + HOSTILE,
                        'Boot, "BIOS"\nROM', '<b>2</b>', '-1', 'upgrade', 'upgrade due', HOSTILE]
     # The catalogue's "rewrite" reads "current"; a flashed item gives its versions.
-    assert page.rows[1][-4:] == ['2.10', 'current', 'flashed 2.02 \u2192 2.10, verified', 'flashed and verified']
+    assert page.rows[1][-5:] == ['2.10', 'current', 'flashed', '2.02 \u2192 2.10, verified', 'flashed and verified']
     assert [row[:2] for row in page.rows] == [
         ['current', 'web1'], ['flashed', 'web2'], ['failed', 'db1'], ['upgrade-due', 'db2'],
         ['unreachable', 'gone'], ['no-adapters', 'bare'], ['upgrade-due', 'evil"<host>'], ['upgrade-due', 'evil"<host>']]
