@@ -35,12 +35,12 @@ h1 { font-size: 1.4em; margin: 0 0 .2em; }
 .status-upgrade-due .number { color: #996800; }
 .status-flashed .number { color: #00702a; }
 table { border-collapse: collapse; width: 100%; background: #fff; font-size: .95em; }
-th, td { text-align: left; padding: .35em .6em; border-bottom: 1px solid #dcdcde; vertical-align: top; }
+th, td { text-align: left; padding: .35em .45em; border-bottom: 1px solid #dcdcde; vertical-align: top; }
 th { background: #1d2327; color: #fff; font-weight: 600; }
 td.message { color: #50575e; min-width: 8em; overflow-wrap: anywhere; }
 td.host { white-space: nowrap; }
 td.host .kept { display: block; white-space: normal; font-weight: 400; font-size: .85em; color: #996800; }
-td.identity { font-size: .9em; overflow-wrap: anywhere; min-width: 8em; }
+td.identity { font-size: .9em; overflow-wrap: anywhere; min-width: 7em; }
 .banners { margin: 0 0 1em; padding: 0; list-style: none; }
 .banner { padding: .5em .8em; margin-bottom: .4em; border-radius: 6px; border-left: 6px solid #72aee6; background: #fff; }
 .banner.warning { border-left-color: #dba617; background: #fcf9e8; }
@@ -52,7 +52,8 @@ td.identity { font-size: .9em; overflow-wrap: anywhere; min-width: 8em; }
 .state-upgrade-due { background: #f0c33c; }
 .state-not-updated { background: #f5e6ab; border: 1px dashed #996800; }
 td.adapter { min-width: 7em; max-width: 12em; overflow-wrap: anywhere; }
-td.item { min-width: 6em; }
+td.item { min-width: 5em; }
+td.adapter .key { white-space: nowrap; }
 .versions { display: block; font-size: .85em; color: #50575e; }
 .badge { display: inline-block; white-space: nowrap; padding: 0 .5em; border-radius: 1em; font-size: .9em; background: #dcdcde; }
 tr.status-failed td, tr.status-unreachable td { background: #fcf0f1; }
@@ -114,6 +115,13 @@ def _host_cell(name, host):
     return '<td class="host">%s%s</td>' % (escape(name), kept)
 
 
+def _adapter(device):
+    # The key on one line: broken in the middle it reads as two numbers.
+    parts = [('key', device.get('device_id')), ('product', device.get('product_id'))]
+    return '<td class="adapter">%s</td>' % ' '.join(
+        '<span class="%s">%s</span>' % (css, escape(str(value))) for css, value in parts if value)
+
+
 def _identity(device):
     parts = [('S/N', device.get('serial_number')), ('WWN', ' '.join(device.get('port_wwns') or [])
                                                       or device.get('node_wwn')), ('PCI', device.get('pci_address'))]
@@ -123,14 +131,14 @@ def _identity(device):
 
 def _state_cell(host, item):
     if not item:
-        return '<td class="state"></td>'
+        return '<td class="item-state"></td>'
     state = item_state(host, item)
     versions = ''
     if state == 'flashed':
         versions = '<span class="versions">%s \u2192 %s, %s</span>' % (
             escape(str(item.get('version_before') or '?')), escape(str(item.get('version_after') or '?')),
             'verified' if item.get('verified') else 'not verified')
-    return '<td class="state" data-state="%s"><span class="state state-%s">%s</span>%s</td>' % (
+    return '<td class="item-state" data-state="%s"><span class="state state-%s">%s</span>%s</td>' % (
         escape(state), escape(state), escape(ITEM_LABELS.get(state, state)), versions)
 
 
@@ -141,13 +149,12 @@ def _row(name, host, device, item):
         classes.append('due')
     if host.get('kept'):
         classes.append('kept')
-    adapter = ' '.join(part for part in (device.get('device_id'), device.get('product_id')) if part)
     action = item.get('action')
     return ''.join([
         '<tr class="%s" data-status="%s">' % (' '.join(classes), status),
         _host_cell(name, host),
         '<td class="status"><span class="badge">%s</span></td>' % escape(LABELS[status]),
-        _cell(adapter, 'adapter'), _identity(device), _cell(item.get('type'), 'item'),
+        _adapter(device), _identity(device), _cell(item.get('type'), 'item'),
         _cell(item.get('version'), 'catalogue'), _cell(item.get('active_version'), 'active'),
         _cell(ACTION_LABELS.get(action, action), 'action'), _state_cell(host, item),
         _cell(host.get('message'), 'message'),

@@ -97,7 +97,8 @@ def read_view(path):
 def merge(previous, entries, run_time, check):
     """(name, entry) of the fleet view: the run's entries (each stamped with
     run_time) over the earlier ones. A host of the run that was unreachable,
-    or every host of a check run, keeps an earlier state where it has one."""
+    or every host of a check run, keeps an earlier known state (one that is
+    not "unreachable") where it has one."""
     ran = dict(entries)
     earlier = dict(previous)
     merged = []
@@ -105,7 +106,9 @@ def merge(previous, entries, run_time, check):
         if name in ran:
             new = dict(ran[name], time=run_time)
             new.pop('kept', None)
-            if name in earlier and (check or new['status'] == 'unreachable'):
+            # An earlier "unreachable" tells nothing more than this run's.
+            known = name in earlier and earlier[name]['status'] != 'unreachable'
+            if known and (check or new['status'] == 'unreachable'):
                 reason = KEPT_CHECK_RUN if check else KEPT_UNREACHABLE
                 merged.append((name, dict(earlier[name], kept=reason)))
             else:

@@ -43,7 +43,7 @@ class Dom(HTMLParser):
             self._row = {'status': attrs.get('data-status'), 'hidden': 'hidden' in attrs, 'cells': [], 'state': None}
         elif tag == 'td' and self._row is not None:
             self._cell = ''
-            if 'state' in (attrs.get('class') or '').split():
+            if 'item-state' in (attrs.get('class') or '').split():
                 self._row['state'] = attrs.get('data-state')
         elif tag == 'li' and 'data-banner' in attrs:
             self._banner = [attrs['data-banner'], '']

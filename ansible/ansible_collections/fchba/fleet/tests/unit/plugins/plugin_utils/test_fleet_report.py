@@ -218,7 +218,7 @@ def test_html_shows_counts_and_rows_and_escapes_every_host_value():
     assert page.scripts == 1 and page.external == []
     assert text.count('<script>') == 1 and 'alert(' not in text.replace('alert(&quot;', '')
     hostile = page.rows[-2]
-    assert hostile == ['upgrade-due', 'evil"<host>', 'upgrade due', '=HYPERLINK("x") ' + HOSTILE,
+    assert hostile == ['upgrade-due', 'evil"<host>', 'upgrade due', '=HYPERLINK("x")', ' ', HOSTILE,
                        'Boot, "BIOS"\nROM', '<b>2</b>', '-1', 'upgrade', 'upgrade due', HOSTILE]
     # The catalogue's "rewrite" reads "current"; a flashed item gives its versions.
     assert page.rows[1][-5:] == ['2.10', 'current', 'flashed', '2.02 \u2192 2.10, verified', 'flashed and verified']

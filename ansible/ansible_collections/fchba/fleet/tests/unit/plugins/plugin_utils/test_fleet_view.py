@@ -40,15 +40,18 @@ def kept(view):
 
 
 def test_hosts_outside_the_run_keep_their_state_with_its_time(tmp_path):
-    run(tmp_path, [('a', DUE), ('b', DUE), ('c', DUE)], FIRST)
-    view = run(tmp_path, [('b', dict(DUE, devices=[])), ('c', UNREACHABLE), ('d', UNREACHABLE)], SECOND)
+    run(tmp_path, [('a', DUE), ('b', DUE), ('c', DUE), ('e', UNREACHABLE)], FIRST)
+    view = run(tmp_path, [('b', dict(DUE, devices=[])), ('c', UNREACHABLE), ('d', UNREACHABLE), ('e', UNREACHABLE)],
+               SECOND)
     assert kept(view) == {
         'a': ('upgrade-due', FIRST.isoformat(), fleet_view.KEPT_NOT_IN_RUN),
         'b': ('current', SECOND.isoformat(), None),
         'c': ('upgrade-due', FIRST.isoformat(), fleet_view.KEPT_UNREACHABLE),
+        'e': ('unreachable', SECOND.isoformat(), None),  # unreachable before too: the new time
         'd': ('unreachable', SECOND.isoformat(), None),  # nothing known before: unreachable it is
     }
-    assert view['summary']['upgrade-due'] == 2 and view['summary']['unreachable'] == 1
+    assert list(view['hosts']) == ['a', 'b', 'c', 'e', 'd'], 'known hosts first, in their order, then new ones'
+    assert view['summary']['upgrade-due'] == 2 and view['summary']['unreachable'] == 2
     assert view['hosts']['a']['devices'][0]['serial_number'] == 'RFD1'
     on_disk = json.loads((tmp_path / 'fleet.json').read_text())
     assert on_disk == view
@@ -56,7 +59,7 @@ def test_hosts_outside_the_run_keep_their_state_with_its_time(tmp_path):
     runs = sorted(os.listdir(str(tmp_path / 'runs')))
     assert runs == ['20261201T100000Z-discover', '20261202T100000Z-discover']
     own = json.loads((tmp_path / 'runs' / runs[1] / 'fleet.json').read_text())
-    assert list(own['hosts']) == ['b', 'c', 'd'] and own['hosts']['c']['status'] == 'unreachable'
+    assert list(own['hosts']) == ['b', 'c', 'd', 'e'] and own['hosts']['c']['status'] == 'unreachable'
     assert sorted(os.listdir(str(tmp_path / 'runs' / runs[1]))) == ['fleet.csv', 'fleet.html', 'fleet.json',
                                                                     'fleet.prom']
 
