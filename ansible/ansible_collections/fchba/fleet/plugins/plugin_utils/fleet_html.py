@@ -161,6 +161,11 @@ def _row(name, host, device, item):
         '</tr>'])
 
 
+# Notes shown on the page; fleet.json keeps them all (a view written by an
+# older version of the collection may leave out every host it held).
+MAX_NOTES = 5
+
+
 def _banners(report):
     """The run's banners: check run, a stopped rollout, the package, notes."""
     run = report.get('run') or {}
@@ -173,8 +178,11 @@ def _banners(report):
     package = run.get('package') or {}
     if package.get('name'):
         banners.append(('package', 'package %s, SHA-256 %s' % (package['name'], package.get('sha256') or 'unknown')))
-    for note in report.get('notes') or []:
+    notes = report.get('notes') or []
+    for note in notes[:MAX_NOTES]:
         banners.append(('warning', note))
+    if len(notes) > MAX_NOTES:
+        banners.append(('warning', 'and %d more: see "notes" in fleet.json' % (len(notes) - MAX_NOTES)))
     if run.get('started'):
         banners.append(('run', 'last run: %s, started %s' % (run.get('playbook', ''), run['started'])))
     return '<ul class="banners">%s</ul>' % ''.join(

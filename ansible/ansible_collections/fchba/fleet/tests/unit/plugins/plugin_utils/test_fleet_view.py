@@ -134,3 +134,12 @@ def test_a_link_in_place_of_the_earlier_view_is_not_followed_for_writing(tmp_pat
 def test_the_run_folder_name_is_safe_whatever_the_playbook_is_called():
     assert fleet_view.run_folder_name(SECOND, '../x y') == '20261202T100000Z-.._x_y'
     assert '/' not in fleet_view.run_folder_name(SECOND, '/')
+
+
+def test_a_long_list_of_notes_is_cut_on_the_page_and_kept_whole_in_the_json(tmp_path):
+    (tmp_path / 'fleet.json').write_text(json.dumps({'hosts': dict(('old%d' % number, {'status': 'current'})
+                                                                   for number in range(8))}))
+    view = run(tmp_path, [('a', DUE)], SECOND)
+    assert len(view['notes']) == 8
+    page = (tmp_path / 'fleet.html').read_text()
+    assert page.count('data-banner="warning"') == 6 and 'and 3 more: see' in page
