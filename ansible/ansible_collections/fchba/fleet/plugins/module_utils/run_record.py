@@ -12,6 +12,7 @@ __metaclass__ = type
 
 import json
 import os
+import stat
 
 MAX_READ_BYTES = 1024 * 1024
 IDENTITY_TEXTS = ('serial_number', 'node_wwn', 'pci_address')
@@ -43,6 +44,8 @@ class RecordWindow(object):
             return None
         with os.fdopen(descriptor, 'rb') as handle:
             status = os.fstat(handle.fileno())
+            if not stat.S_ISREG(status.st_mode):
+                return None  # only a regular file is a record
             # Rotated (a new file) or shrunk: everything in it is new.
             same = (status.st_dev, status.st_ino) == self.identity and status.st_size >= self.offset
             start = self.offset if same else 0

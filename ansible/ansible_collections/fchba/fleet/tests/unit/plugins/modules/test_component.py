@@ -133,6 +133,24 @@ def test_discovery_takes_the_adapters_identity_from_the_record_the_run_appended(
         ('20:00:00:00:00:00:00:01', ['21:00:00:00:00:00:00:01'], '0000:03:00.0') if serial else ('', [], ''))
 
 
+@pytest.mark.parametrize('kind', ['link', 'fifo'])
+def test_a_record_file_that_is_no_regular_file_is_not_read(tmp_path, kind):
+    # A link to a file the run appends a record to; a fifo no one writes (the read must not hang).
+    target = tmp_path / 'elsewhere.jsonl'
+    target.write_text('')
+    history = tmp_path / 'history.jsonl'
+    if kind == 'link':
+        os.symlink(str(target), str(history))
+    else:
+        os.mkfifo(str(history))
+    package = StandIn(tmp_path, record=record_line())
+    script = package.path.read_text().replace(str(history), str(target))
+    package.path.write_text(script)
+    failed, result = package.run('discover')
+    assert not failed and result['devices'][0]['serial_number'] == ''
+    assert 'RFD1234' in target.read_text(), 'the record was there to be read'
+
+
 def test_a_rotated_record_file_is_read_from_its_start(tmp_path):
     history = tmp_path / 'history.jsonl'
     history.write_text(record_line(serial='OLD') * 40)
