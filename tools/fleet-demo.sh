@@ -4,11 +4,15 @@
 #
 #   bash tools/fleet-demo.sh
 #
+#   FCHBA_BUILD=DIR bash tools/fleet-demo.sh    (binaries of a tree built already)
+#
 # Builds the QLogic component and the fake vendor library in build/, packs
 # the component, stands the hosts up under build/fleet-demo (one sshd each on
 # 127.0.1.N inside its own simulated machine; see tests/fleet/simfleet.py),
-# runs the discover playbook, shows the fleet report, runs the rolling update
-# (it stops at the unreachable host) and shows the report again. The servers
+# runs the discover playbook, shows the fleet report, runs the update with
+# --check (nothing flashed; the fleet view keeps what the discovery found),
+# runs the rolling update (it stops at the unreachable host) and shows the
+# report after each run. The servers
 # are stopped by their process ids when the demo ends, however it ends.
 # Needs root (private mount namespaces); installs what it needs when it is
 # missing (tools/packages.txt: build, e2e, fleet).
@@ -21,15 +25,20 @@ if [[ $(id -u) -ne 0 ]]; then
   exit 1
 fi
 bash tools/install-missing.sh build e2e fleet
-echo "== building fchba-qlogic and the fake libqlsdm.so in build/ (a first build takes a few minutes)"
-mkdir -p build
-if ! cmake --preset portable >build/fleet-demo-configure.log 2>&1; then
-  cat build/fleet-demo-configure.log >&2
-  exit 1
-fi
-if ! cmake --build --preset portable -j "$(nproc)" --target fchba-qlogic fake_hba_libqlsdm >build/fleet-demo-build.log 2>&1; then
-  cat build/fleet-demo-build.log >&2
-  exit 1
+# FCHBA_BUILD=DIR takes fchba-qlogic and the fake library from a tree built
+# already (DIR/bin, DIR/lib) and builds nothing.
+build=${FCHBA_BUILD:-build}
+if [[ -z ${FCHBA_BUILD:-} ]]; then
+  echo "== building fchba-qlogic and the fake libqlsdm.so in build/ (a first build takes a few minutes)"
+  mkdir -p build
+  if ! cmake --preset portable >build/fleet-demo-configure.log 2>&1; then
+    cat build/fleet-demo-configure.log >&2
+    exit 1
+  fi
+  if ! cmake --build --preset portable -j "$(nproc)" --target fchba-qlogic fake_hba_libqlsdm >build/fleet-demo-build.log 2>&1; then
+    cat build/fleet-demo-build.log >&2
+    exit 1
+  fi
 fi
 
 folder=$repo/build/fleet-demo
@@ -48,25 +57,39 @@ trap stop_all EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 echo "== standing up four simulated hosts in $folder"
-fleet start "$folder" --build build
+fleet start "$folder" --build "$build"
 /usr/bin/python3 -c 'import sys; sys.path.insert(0, "tests/fleet"); import simfleet
-simfleet.build_package("build", sys.argv[1])' "$folder/fchba-qlogic.vupak"
+simfleet.build_package(sys.argv[2], sys.argv[1])' "$folder/fchba-qlogic.vupak" "$build"
 cat "$folder/inventory.ini"
 
 export LC_ALL=C.UTF-8 PATH=/usr/bin:$PATH ANSIBLE_CONFIG=$folder/ansible.cfg ANSIBLE_HOME=$folder/ansible-home
 report=$folder/fchba-report
 
-# show_report: the summary and one line per firmware item, from fleet.csv.
+# show_report: the summary, the run's banners and one line per firmware item, from fleet.json.
 show_report() {
   echo "== the fleet report: $report/fleet.html (also fleet.json and fleet.csv)"
   /usr/bin/python3 - "$report" <<'PYTHON'
-import csv, json, sys
+import json, sys
 report = json.load(open(f"{sys.argv[1]}/fleet.json"))
+run = report["run"]
 print("   " + ", ".join(f"{status}: {count}" for status, count in report["summary"].items()))
-for row in csv.DictReader(open(f"{sys.argv[1]}/fleet.csv")):
-    print(f"   {row['host']:<13} {row['status']:<12} {row['product'] or '-':<7} {row['item'] or '-':<14}"
-          f" catalogue {row['catalogue_version'] or '-':<5} active {row['active_version'] or '-':<5}"
-          f" {row['action'] or '-':<8} {row['message']}")
+if run["check"]:
+    print("   check run: nothing was flashed")
+if run["stopped_at"]:
+    print(f"   rollout stopped at {run['stopped_at']}: {run['not_updated']} hosts not updated")
+print(f"   package {run['package']['name']}, SHA-256 {run['package']['sha256']}")
+for name, host in report["hosts"].items():
+    kept = f" (last known {host['time']}, {host['kept']})" if host.get("kept") else ""
+    items = [(device, item) for device in host["devices"] for item in device["items"]]
+    if not items:
+        print(f"   {name:<13} {host['status']:<12} {host['message']}{kept}")
+    for device, item in items:
+        state = item["state"]
+        if state == "flashed":
+            state += f" {item['version_before']} -> {item['version_after'] or '?'}" + (
+                ", verified" if item["verified"] else ", not verified")
+        print(f"   {name:<13} {host['status']:<12} {device['product_id']:<7} {item['type']:<14}"
+              f" catalogue {item['version']:<5} active {item['active_version']:<5} {state}{kept}")
 PYTHON
 }
 
@@ -83,6 +106,8 @@ playbook() {
 }
 
 playbook discover
+show_report
+playbook update --check
 show_report
 playbook update -e fchba_batch=1
 show_report

@@ -11,14 +11,19 @@ from simfleet import Host, current_adapter, due_adapter, four_hosts
 BOOT = "Boot BIOS ROM"
 
 
-def device(device_id, product, version, active, action):
+def device(device_id, product, version, active, action, state, **flashed):
     return {"device_id": device_id, "product_id": product,
-            "items": [{"type": BOOT, "version": version, "active_version": active, "action": action}]}
+            "items": [dict({"type": BOOT, "version": version, "active_version": active, "action": action,
+                            "state": state}, **flashed)]}
 
 
-QX2100_DUE = device("1077.2532.1077.0167", "QX2100", "2.02", "2.00", "upgrade")
-QX2100_FLASHED = device("1077.2532.1077.0167", "QX2100", "2.02", "2.02", "rewrite")
-QX2200_CURRENT = device("1077.2A10.1077.0139", "QX2200", "1.90", "1.90", "rewrite")
+QX2100_DUE = device("1077.2532.1077.0167", "QX2100", "2.02", "2.00", "upgrade", "upgrade-due")
+QX2100_FLASHED = device("1077.2532.1077.0167", "QX2100", "2.02", "2.02", "rewrite", "flashed",
+                        version_before="2.00", version_after="2.02", verified=True)
+QX2100_CURRENT = device("1077.2532.1077.0167", "QX2100", "2.02", "2.02", "rewrite", "current")
+QX2200_CURRENT = device("1077.2A10.1077.0139", "QX2200", "1.90", "1.90", "rewrite", "current")
+# The adapters' identity, from each host's run record (tests/fleet/test_fleet_view.py).
+IDENTITY = ("serial_number", "node_wwn", "port_wwns", "pci_address")
 STATUSES = ("current", "upgrade-due", "flashed", "failed", "unreachable", "no-adapters")
 
 
@@ -26,13 +31,32 @@ def summary(**counts):
     return {status: counts.get(status.replace("-", "_"), 0) for status in STATUSES}
 
 
+def recent(text):
+    """An ISO 8601 time with a zone within the last hour."""
+    age = datetime.datetime.now(datetime.timezone.utc) - datetime.datetime.fromisoformat(text)
+    return datetime.timedelta(0) <= age < datetime.timedelta(hours=1)
+
+
+def read_view(fleet):
+    """fleet.json of the default report folder, whole."""
+    return json.loads((fleet.folder / "fchba-report" / "fleet.json").read_text())
+
+
 def read_report(fleet):
-    """fleet.json of the default report folder, its generated time checked
-    (ISO 8601, with a zone, within the last hour) and stripped."""
-    report = json.loads((fleet.folder / "fchba-report" / "fleet.json").read_text())
-    generated = datetime.datetime.fromisoformat(report.pop("generated"))
-    age = datetime.datetime.now(datetime.timezone.utc) - generated
-    assert datetime.timedelta(0) <= age < datetime.timedelta(hours=1), generated
+    """fleet.json of the default report folder with what changes from run to
+    run checked and stripped: its generated time and every host's time (ISO
+    8601, with a zone, within the last hour), the run's facts and notes, and
+    the adapters' identity (which tests/fleet/test_fleet_view.py checks)."""
+    report = read_view(fleet)
+    generated = report.pop("generated")
+    assert recent(generated), generated
+    report.pop("run")
+    assert report.pop("notes") == []
+    for host in report["hosts"].values():
+        assert recent(host.pop("time")), host
+        for adapter in host["devices"]:
+            for field in IDENTITY:
+                adapter.pop(field)
     return report
 
 
@@ -123,9 +147,17 @@ def test_update_stops_at_the_first_failed_host(start_fleet, package):
     assert report["hosts"]["host-b"] == {"status": "flashed", "exit_code": 1, "message": "flashed and verified",
                                          "devices": [QX2100_FLASHED, QX2200_CURRENT]}
     failed = report["hosts"]["host-c"]
-    assert (failed["status"], failed["exit_code"], failed["devices"]) == ("failed", 7, [QX2100_DUE])
+    assert (failed["status"], failed["exit_code"], failed["devices"]) == (
+        "failed", 7, [device("1077.2532.1077.0167", "QX2100", "2.02", "2.00", "upgrade", "failed")])
     assert report["hosts"]["host-d"]["status"] == "upgrade-due"
     assert report["hosts"]["host-d"]["message"].startswith("upgrade due; not updated: the rollout stopped at host-c")
+    # Each item's own state: the failed host's due item failed, the later host's not updated.
+    assert [item["state"] for host in ("host-c", "host-d") for item in report["hosts"][host]["devices"][0]["items"]] \
+        == ["failed", "not-updated"]
+    run = read_view(fleet)["run"]
+    assert (run["playbook"], run["check"], run["stopped_at"], run["not_updated"]) == ("update", False, "host-c", 1)
+    page = (fleet.folder / "fchba-report" / "fleet.html").read_text()
+    assert "rollout stopped at host-c: 1 host not updated" in page and "check run" not in page
 
 
 def test_check_mode_flashes_nothing_and_reports_what_would_change(start_fleet, package):
@@ -156,7 +188,7 @@ def test_a_second_update_changes_nothing(start_fleet, package):
                                   "host-empty": []}
     report = read_report(fleet)
     assert report["summary"] == summary(current=2, no_adapters=1)
-    assert report["hosts"]["host-due"]["devices"] == [QX2100_FLASHED, QX2200_CURRENT]
+    assert report["hosts"]["host-due"]["devices"] == [QX2100_CURRENT, QX2200_CURRENT]
 
 
 def test_a_host_whose_key_is_not_the_pinned_one_is_not_trusted(start_fleet, package):

@@ -123,7 +123,7 @@ def test_node_exporter_serves_the_fleet_after_a_stopped_rollout(start_fleet, pac
 
     qx2100, qx2200 = ("1077.2532.1077.0167", "QX2100"), ("1077.2A10.1077.0139", "QX2200")
     expected_items = [
-        (item("host-a", "1", *qx2100), "2.02", "2.02", "rewrite", "current"),
+        (item("host-a", "1", *qx2100), "2.02", "2.02", "rewrite", "flashed"),
         (item("host-a", "2", *qx2200), "1.90", "1.90", "rewrite", "current"),
         (item("host-b", "1", *qx2100), "2.02", "2.00", "upgrade", "failed"),
         (item("host-c", "1", *qx2100), "2.02", "2.00", "upgrade", "not-updated"),

@@ -7,18 +7,24 @@
 from __future__ import absolute_import, division, print_function
 __metaclass__ = type
 
+import datetime
+import hashlib
 import os
 
 from ansible.errors import AnsibleActionFail
 from ansible.module_utils.common.arg_spec import ArgumentSpecValidator
 from ansible.plugins.action import ActionBase
-from ansible_collections.fchba.fleet.plugins.plugin_utils import fleet_report
+from ansible_collections.fchba.fleet.plugins.plugin_utils import fleet_report, fleet_view
 from ansible_collections.fchba.fleet.plugins.plugin_utils.fleet_files import write_report
 
 ARGUMENT_SPEC = dict(
     dest=dict(type='str', required=True),
     hosts=dict(type='list', elements='str', required=True),
     rollout=dict(type='bool', default=False),
+    playbook=dict(type='str', default='run'),
+    started=dict(type='str'),
+    check=dict(type='bool', default=False),
+    package=dict(type='path'),
 )
 
 # Host variables the playbooks register, in the order host_entry takes them.
@@ -26,7 +32,7 @@ RESULT_VARIABLES = ('fchba_discovery', 'fchba_flash', 'fchba_verify', 'fchba_fai
 
 
 def report_entries(hosts, hostvars, rollout):
-    """(name, entry) for every host, in the given order."""
+    """(name, entry) for every host, in the given order, and the host(s) the rollout stopped at."""
     # Only these variables are read (and so templated): a host variable of the
     # inventory that does not template cannot stop the report.
     variables = {}
@@ -41,7 +47,46 @@ def report_entries(hosts, hostvars, rollout):
     for name in hosts:
         results = [variables[name].get(variable) for variable in RESULT_VARIABLES]
         entries.append((name, fleet_report.host_entry(*results, stopped_at=stopped_at)))
-    return entries
+    return entries, stopped_at
+
+
+def sha256_of(path):
+    digest = hashlib.sha256()
+    with open(path, 'rb') as handle:
+        for block in iter(lambda: handle.read(1024 * 1024), b''):
+            digest.update(block)
+    return digest.hexdigest()
+
+
+def run_started(text):
+    """The run's start (one time for every report a run writes), or now."""
+    try:
+        moment = datetime.datetime.fromisoformat(text or '')
+    except ValueError:
+        moment = None
+    if moment is None or moment.tzinfo is None:
+        moment = datetime.datetime.now(datetime.timezone.utc)
+    return moment.astimezone(datetime.timezone.utc).replace(microsecond=0)
+
+
+def write_reports(directory, args, entries, stopped_at, generated=None):
+    """Writes the run's own report into runs/<UTC time>-<playbook>/ and the
+    fleet view merged from the earlier fleet.json; returns (view, paths)."""
+    generated = generated or datetime.datetime.now(datetime.timezone.utc).replace(microsecond=0)
+    started = run_started(args.get('started'))
+    package = args.get('package')
+    checksum = sha256_of(package) if package and os.path.isfile(package) else ''
+    run = fleet_view.run_facts(started, args['playbook'], args['check'], os.path.basename(package or ''), checksum,
+                               stopped_at, entries)
+    stamped = [(name, dict(host, time=generated.isoformat())) for name, host in entries]
+    own = fleet_report.fleet(stamped, generated)
+    own['run'] = run
+    paths = write_report(os.path.join(directory, 'runs', fleet_view.run_folder_name(started, args['playbook'])), own)
+    previous, problems = fleet_view.read_view(os.path.join(directory, 'fleet.json'))
+    view = fleet_report.fleet(fleet_view.merge(previous, entries, generated.isoformat(), args['check']), generated)
+    view['run'] = run
+    view['notes'] = problems
+    return view, paths + write_report(directory, view)
 
 
 class ActionModule(ActionBase):
@@ -56,11 +101,10 @@ class ActionModule(ActionBase):
             raise AnsibleActionFail('fleet_report: %s' % '; '.join(validation.error_messages))
         args = validation.validated_parameters
         hostvars = (task_vars or {}).get('hostvars', {})
-        entries = report_entries(args['hosts'], hostvars, args['rollout'])
-        report = fleet_report.fleet(entries)
+        entries, stopped_at = report_entries(args['hosts'], hostvars, args['rollout'])
         directory = os.path.abspath(os.path.expanduser(args['dest']))
         try:
-            paths = write_report(directory, report)
+            report, paths = write_reports(directory, args, entries, stopped_at)
         except (IOError, OSError) as error:
             raise AnsibleActionFail('the fleet report could not be written to %s: %s' % (directory, error))
         result.update(changed=False, paths=paths, html=os.path.join(directory, 'fleet.html'), summary=report['summary'],

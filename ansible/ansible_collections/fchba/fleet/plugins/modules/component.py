@@ -118,6 +118,19 @@ devices:
     device_id:
       description: Adapter model identifier.
       type: str
+    serial_number:
+      description: The adapter's serial number, from the record the run appended on the host; empty when unknown.
+      type: str
+    node_wwn:
+      description: The adapter's node WWN, from the run's record; empty when unknown.
+      type: str
+    port_wwns:
+      description: The adapter's port WWNs, from the run's record; empty when unknown.
+      type: list
+      elements: str
+    pci_address:
+      description: The adapter's PCI address, from the run's record; empty when unknown.
+      type: str
     product_id:
       description: Product name.
       type: str
@@ -173,6 +186,7 @@ from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.fchba.fleet.plugins.module_utils import component_run
 from ansible_collections.fchba.fleet.plugins.module_utils import discovery_report
 from ansible_collections.fchba.fleet.plugins.module_utils import package_file
+from ansible_collections.fchba.fleet.plugins.module_utils import run_record
 from ansible_collections.fchba.fleet.plugins.module_utils import safe_folder
 from ansible_collections.fchba.fleet.plugins.module_utils import signature
 from ansible_collections.fchba.fleet.plugins.module_utils import trusted_keys
@@ -199,6 +213,7 @@ class ComponentTask(object):
         self.workdir = workdir
         self.timeout = timeout
         self.log = component_run.LogWindow(log_path)
+        self.history = run_record.history_path(self.log.path)
         self.outcome = {'exit_code': None, 'result': 'failed', 'devices': [],
                         'upgrade_due': False, 'console': [], 'log': []}
 
@@ -218,6 +233,9 @@ class ComponentTask(object):
     def discover(self):
         """Runs a self-discovery; False when the host has no adapter."""
         report = os.path.join(self.workdir, 'discovery.xml')
+        # Where the run record's file ends before the run: the record this
+        # run appends is read after it, for the adapters' identity.
+        history = run_record.RecordWindow(self.history)
         exit_code, console = self._run(['/d', report], self.timeout)
         if discovery_report.has_no_adapters(exit_code, console + self.outcome['log']):
             self.outcome['result'] = 'no-adapters'
@@ -229,6 +247,7 @@ class ComponentTask(object):
             devices = discovery_report.parse_report_file(report)
         except discovery_report.ReportError as error:
             raise ComponentFailure('%s: %s' % (self.package, error))
+        run_record.add_identity(devices, history.record(('discover',)))
         self.outcome.update(result='nothing-done', devices=devices,
                             upgrade_due=discovery_report.upgrade_due(devices))
         return True

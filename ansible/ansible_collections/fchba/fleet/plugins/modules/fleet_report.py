@@ -17,6 +17,13 @@ description:
     and writes C(fleet.json), C(fleet.csv), C(fleet.html) and C(fleet.prom) (metrics in Prometheus's text format,
     for node_exporter's textfile collector) into I(dest) on the controller.
   - Hosts that were unreachable, or that a stopped rollout never reached, are reported with what is known of them.
+  - Every call writes the run's own report into C(runs/<UTC time>-<playbook>/) under I(dest), and the fleet view
+    (C(fleet.json), C(fleet.csv), C(fleet.html), C(fleet.prom)) into I(dest) itself, merged from the earlier
+    C(fleet.json) there, which is read as untrusted input (an entry that is not valid is left out, and noted).
+    Hosts of this run get their new state and its time; hosts outside it (C(--limit)), hosts unreachable in it,
+    and every host of a check run keep their last known state with its time, marked as kept and why.
+  - Each firmware item has its own state (C(current), C(upgrade-due), C(flashed) with its version before and
+    after and whether the discovery after the flash confirms it, C(failed), C(not-updated)) beside its host's status.
   - Runs on the controller only; it never connects to a host. Use it with C(run_once).
 options:
   dest:
@@ -32,6 +39,22 @@ options:
     description: The report of a rolling update; hosts a stopped rollout did not reach say where it stopped.
     type: bool
     default: false
+  playbook:
+    description: Name of the playbook, for the run's folder and the page.
+    type: str
+    default: run
+  started:
+    description:
+      - When the run started (ISO 8601 with its zone); every report of one run goes into the same run folder.
+      - The time of the call when not given.
+    type: str
+  check:
+    description: The run is a check run (nothing was flashed); the fleet view keeps every host's earlier state.
+    type: bool
+    default: false
+  package:
+    description: The package on the controller; its name and SHA-256 are shown on the page.
+    type: path
 author:
   - fchba developers
 '''

@@ -8,13 +8,21 @@ __metaclass__ = type
 
 from html import escape
 
-from ansible_collections.fchba.fleet.plugins.plugin_utils.fleet_report import STATUSES, item_rows
+from ansible_collections.fchba.fleet.plugins.plugin_utils.fleet_report import STATUSES, item_rows, item_state
 
 LABELS = {'current': 'current', 'upgrade-due': 'upgrade due', 'flashed': 'flashed', 'failed': 'failed',
           'unreachable': 'unreachable', 'no-adapters': 'no adapters'}
 
+ITEM_LABELS = {'current': 'current', 'upgrade-due': 'upgrade due', 'flashed': 'flashed', 'failed': 'failed',
+               'not-updated': 'not updated'}
+
+# The catalogue's actions as an operator reads them: "rewrite" means that
+# the adapter already carries the catalogue's version (fleet.json keeps the raw action).
+ACTION_LABELS = {'upgrade': 'upgrade', 'rewrite': 'current', 'downgrade': 'newer than the catalogue',
+                 'unknown': 'unknown'}
+
 STYLE = '''
-body { font: 14px/1.4 system-ui, sans-serif; margin: 1.5em; color: #1d2327; background: #f6f7f7; }
+body { font: 14px/1.4 system-ui, sans-serif; margin: 1em; color: #1d2327; background: #f6f7f7; }
 h1 { font-size: 1.4em; margin: 0 0 .2em; }
 .generated { color: #50575e; margin: 0 0 1em; }
 .counts { display: flex; flex-wrap: wrap; gap: .6em; margin-bottom: 1.2em; }
@@ -26,18 +34,35 @@ h1 { font-size: 1.4em; margin: 0 0 .2em; }
 .status-failed .number, .status-unreachable .number { color: #b32d2e; }
 .status-upgrade-due .number { color: #996800; }
 .status-flashed .number { color: #00702a; }
-table { border-collapse: collapse; width: 100%; background: #fff; }
-th, td { text-align: left; padding: .35em .6em; border-bottom: 1px solid #dcdcde; vertical-align: top; }
+table { border-collapse: collapse; width: 100%; background: #fff; font-size: .95em; }
+th, td { text-align: left; padding: .35em .45em; border-bottom: 1px solid #dcdcde; vertical-align: top; }
 th { background: #1d2327; color: #fff; font-weight: 600; }
-td.message { color: #50575e; min-width: 18em; overflow-wrap: anywhere; }
-td.host { max-width: 16em; overflow-wrap: anywhere; }
-td.adapter { min-width: 13em; max-width: 20em; overflow-wrap: break-word; }
-td.item { min-width: 8em; }
+td.message { color: #50575e; min-width: 8em; overflow-wrap: anywhere; }
+td.host { white-space: nowrap; }
+td.host .kept { display: block; white-space: normal; font-weight: 400; font-size: .85em; color: #996800; }
+td.identity { font-size: .9em; overflow-wrap: anywhere; min-width: 7em; }
+.banners { margin: 0 0 1em; padding: 0; list-style: none; }
+.banner { padding: .5em .8em; margin-bottom: .4em; border-radius: 6px; border-left: 6px solid #72aee6; background: #fff; }
+.banner.warning { border-left-color: #dba617; background: #fcf9e8; }
+.banner.check { border-left-color: #2271b1; background: #f0f6fc; font-weight: 600; }
+.banner code { overflow-wrap: anywhere; }
+.state { display: inline-block; white-space: nowrap; padding: 0 .5em; border-radius: 1em; font-size: .9em; background: #dcdcde; }
+.state-flashed { background: #00a32a; color: #fff; }
+.state-failed { background: #b32d2e; color: #fff; }
+.state-upgrade-due { background: #f0c33c; }
+.state-not-updated { background: #f5e6ab; border: 1px dashed #996800; }
+td.adapter { min-width: 7em; max-width: 12em; overflow-wrap: anywhere; }
+td.item { min-width: 5em; }
+td.adapter .key { white-space: nowrap; }
+.versions { display: block; font-size: .85em; color: #50575e; }
 .badge { display: inline-block; white-space: nowrap; padding: 0 .5em; border-radius: 1em; font-size: .9em; background: #dcdcde; }
 tr.status-failed td, tr.status-unreachable td { background: #fcf0f1; }
 tr.status-failed .badge, tr.status-unreachable .badge { background: #b32d2e; color: #fff; }
 tr.status-upgrade-due .badge { background: #f0c33c; }
 tr.status-flashed .badge { background: #00a32a; color: #fff; }
+tr.status-no-adapters .badge { background: #dba617; color: #1d2327; }
+.status-no-adapters .number { color: #996800; }
+tr.kept td { color: #50575e; }
 tr.due td.action { font-weight: 700; color: #996800; }
 tr.due td.action::before { content: "\\25B2 "; }
 #empty { color: #50575e; }
@@ -82,20 +107,86 @@ def _count_link(status, label, number):
             '<span class="number">%d</span>%s</a>' % (classes, status, status, status, number, escape(label)))
 
 
+def _host_cell(name, host):
+    kept = ''
+    if host.get('kept'):
+        kept = '<span class="kept">last known %s (%s)</span>' % (
+            escape(str(host.get('time', ''))), escape(str(host['kept'])))
+    return '<td class="host">%s%s</td>' % (escape(name), kept)
+
+
+def _adapter(device):
+    # The key on one line: broken in the middle it reads as two numbers.
+    parts = [('key', device.get('device_id')), ('product', device.get('product_id'))]
+    return '<td class="adapter">%s</td>' % ' '.join(
+        '<span class="%s">%s</span>' % (css, escape(str(value))) for css, value in parts if value)
+
+
+def _identity(device):
+    parts = [('S/N', device.get('serial_number')), ('WWN', ' '.join(device.get('port_wwns') or [])
+                                                      or device.get('node_wwn')), ('PCI', device.get('pci_address'))]
+    return '<td class="identity">%s</td>' % '<br>'.join(
+        '%s %s' % (label, escape(str(value))) for label, value in parts if value)
+
+
+def _state_cell(host, item):
+    if not item:
+        return '<td class="item-state"></td>'
+    state = item_state(host, item)
+    versions = ''
+    if state == 'flashed':
+        versions = '<span class="versions">%s \u2192 %s, %s</span>' % (
+            escape(str(item.get('version_before') or '?')), escape(str(item.get('version_after') or '?')),
+            'verified' if item.get('verified') else 'not verified')
+    return '<td class="item-state" data-state="%s"><span class="state state-%s">%s</span>%s</td>' % (
+        escape(state), escape(state), escape(ITEM_LABELS.get(state, state)), versions)
+
+
 def _row(name, host, device, item):
     status = host['status'] if host['status'] in STATUSES else 'failed'
     classes = ['row', 'status-' + status]
     if item.get('action') == 'upgrade':
         classes.append('due')
-    adapter = ' '.join(part for part in (device.get('device_id'), device.get('product_id')) if part)
+    if host.get('kept'):
+        classes.append('kept')
+    action = item.get('action')
     return ''.join([
         '<tr class="%s" data-status="%s">' % (' '.join(classes), status),
-        _cell(name, 'host'),
+        _host_cell(name, host),
         '<td class="status"><span class="badge">%s</span></td>' % escape(LABELS[status]),
-        _cell(adapter, 'adapter'), _cell(item.get('type'), 'item'),
+        _adapter(device), _identity(device), _cell(item.get('type'), 'item'),
         _cell(item.get('version'), 'catalogue'), _cell(item.get('active_version'), 'active'),
-        _cell(item.get('action'), 'action'), _cell(host.get('message'), 'message'),
+        _cell(ACTION_LABELS.get(action, action), 'action'), _state_cell(host, item),
+        _cell(host.get('message'), 'message'),
         '</tr>'])
+
+
+# Notes shown on the page; fleet.json keeps them all (a view written by an
+# older version of the collection may leave out every host it held).
+MAX_NOTES = 5
+
+
+def _banners(report):
+    """The run's banners: check run, a stopped rollout, the package, notes."""
+    run = report.get('run') or {}
+    banners = []
+    if run.get('check'):
+        banners.append(('check', 'check run: nothing was flashed'))
+    if run.get('stopped_at'):
+        banners.append(('warning', 'rollout stopped at %s: %d host%s not updated' % (
+            run['stopped_at'], run.get('not_updated', 0), '' if run.get('not_updated') == 1 else 's')))
+    package = run.get('package') or {}
+    if package.get('name'):
+        banners.append(('package', 'package %s, SHA-256 %s' % (package['name'], package.get('sha256') or 'unknown')))
+    notes = report.get('notes') or []
+    for note in notes[:MAX_NOTES]:
+        banners.append(('warning', note))
+    if len(notes) > MAX_NOTES:
+        banners.append(('warning', 'and %d more: see "notes" in fleet.json' % (len(notes) - MAX_NOTES)))
+    if run.get('started'):
+        banners.append(('run', 'last run: %s, started %s' % (run.get('playbook', ''), run['started'])))
+    return '<ul class="banners">%s</ul>' % ''.join(
+        '<li class="banner %s" data-banner="%s">%s</li>' % (kind, kind, escape(str(text))) for kind, text in banners)
 
 
 def to_html(report):
@@ -118,10 +209,12 @@ def to_html(report):
         '<body data-filter="all">',
         '<h1>Fibre Channel adapter firmware: %d host%s</h1>' % (total, '' if total == 1 else 's'),
         '<p class="generated">Generated %s</p>' % escape(str(report.get('generated', ''))),
+        _banners(report),
         '<nav class="counts" aria-label="hosts by status">%s</nav>' % ''.join(counts),
         '<table id="fleet">',
-        '<thead><tr><th>Host</th><th>Status</th><th>Adapter</th><th>Item</th><th>Catalogue version</th>'
-        '<th>Active version</th><th>Action</th><th>Message</th></tr></thead>',
+        '<thead><tr><th>Host</th><th>Host status</th><th>Adapter</th><th>Identity</th><th>Item</th>'
+        '<th>Catalogue version</th><th>Active version</th><th>Action</th><th>Item state</th><th>Host message</th>'
+        '</tr></thead>',
         '<tbody>',
     ] + rows + [
         '</tbody>',

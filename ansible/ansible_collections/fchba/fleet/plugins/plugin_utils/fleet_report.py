@@ -17,11 +17,22 @@ STATUSES = ('current', 'upgrade-due', 'flashed', 'failed', 'unreachable', 'no-ad
 # Every state a firmware item can have.
 ITEM_STATES = ('current', 'upgrade-due', 'flashed', 'failed', 'not-updated')
 
+# What the report adds to an item.
+ITEM_STATE_FIELDS = ('state', 'version_before', 'version_after', 'verified')
+
 # What a host's message says when the rollout stopped before the host.
 NOT_UPDATED = 'not updated: the rollout stopped at '
 
-CSV_COLUMNS = ('host', 'status', 'exit_code', 'adapter', 'product', 'item',
-               'catalogue_version', 'active_version', 'action', 'message')
+# Item rows carry the item's facts; the host's message is given on a row
+# for a host without items only (repeated on every item row it would make a
+# filter on it give wrong answers about adapters).
+CSV_COLUMNS = ('host', 'status', 'state_time', 'kept', 'exit_code', 'adapter', 'product', 'serial_number', 'node_wwn',
+               'port_wwns', 'pci_address', 'item', 'catalogue_version', 'active_version', 'action', 'state',
+               'version_before', 'version_after', 'verified', 'message')
+
+# Adapter identity, from the host's run record; '' or [] when unknown.
+IDENTITY_TEXTS = ('serial_number', 'node_wwn', 'pci_address')
+IDENTITY_LIST = 'port_wwns'
 
 
 def _ran(result):
@@ -76,6 +87,19 @@ def _devices_problem(devices, where):
                 if not isinstance(item.get(field), str):
                     return '%s.devices[%d].items[%d].%s is a %s, not a text' % (
                         where, number, position, field, _kind(item.get(field)))
+        problem = _identity_problem(device, '%s.devices[%d]' % (where, number))
+        if problem:
+            return problem
+    return None
+
+
+def _identity_problem(device, where):
+    for field in IDENTITY_TEXTS:
+        if device.get(field) is not None and not isinstance(device[field], str):
+            return '%s.%s is a %s, not a text' % (where, field, _kind(device[field]))
+    wwns = device.get(IDENTITY_LIST)
+    if wwns is not None and not (isinstance(wwns, list) and all(isinstance(wwn, str) for wwn in wwns)):
+        return '%s.%s is not a list of texts' % (where, IDENTITY_LIST)
     return None
 
 
@@ -138,6 +162,8 @@ def host_entry(discovery, flash=None, verify=None, failure=None, rebooted=None, 
         if problem:
             return entry('failed', None, 'malformed result: %s' % problem, [])
     latest = discovery_entry(discovery)
+    before = None  # the devices as the flash found them, when it flashed
+    verified = False
     if _ran(flash) and not flash.get('unreachable'):
         devices = _devices(flash) or latest['devices']
         if flash.get('failed'):
@@ -145,7 +171,9 @@ def host_entry(discovery, flash=None, verify=None, failure=None, rebooted=None, 
         elif flash.get('result') == 'no-adapters':
             latest = entry('no-adapters', _exit_code(flash), 'no supported adapters found', [])
         elif flash.get('result') == 'flashed':
-            if _ran(verify) and not verify.get('failed') and not verify.get('unreachable'):
+            before = devices
+            verified = _ran(verify) and not verify.get('failed') and not verify.get('unreachable')
+            if verified:
                 latest = entry('flashed', _exit_code(flash), 'flashed and verified', _devices(verify))
             else:
                 latest = entry('flashed', _exit_code(flash), 'flashed; not verified', devices)
@@ -172,7 +200,30 @@ def host_entry(discovery, flash=None, verify=None, failure=None, rebooted=None, 
     elif stopped_at and not _ran(flash) and latest['status'] == 'upgrade-due':
         # The rollout stopped before it reached this host.
         latest['message'] += '; ' + NOT_UPDATED + stopped_at
+    latest['devices'] = _with_item_states(latest, before, verified)
     return latest
+
+
+def _with_item_states(host, before, verified):
+    """Copies of the host's devices, each item with its own state. Where the
+    host was flashed (before: the devices as the flash found them), an item
+    due there is `flashed`, with its version before and after and whether
+    the discovery after the flash confirms it."""
+    devices = json.loads(json.dumps(host['devices']))
+    for number, device in enumerate(devices):
+        earlier = before[number].get('items') or [] if before and number < len(before) else []
+        for position, item in enumerate(device.get('items') or []):
+            old = earlier[position] if position < len(earlier) else None
+            if old is not None and old.get('type') == item.get('type') and old.get('action') == 'upgrade':
+                item['state'] = 'flashed'
+                item['version_before'] = old.get('active_version')
+                item['version_after'] = item.get('active_version') if verified else ''
+                item['verified'] = bool(verified) and item.get('action') == 'rewrite'
+            else:
+                for field in ITEM_STATE_FIELDS:  # what a host sends is not taken for its state
+                    item.pop(field, None)
+                item['state'] = item_state(host, item)
+    return devices
 
 
 def fleet(hosts, generated=None):
@@ -221,13 +272,20 @@ def to_json(report):
     return json.dumps(report, indent=2, ensure_ascii=False) + '\n'
 
 
+def _yes_no(value):
+    return '' if value is None else ('yes' if value else 'no')
+
+
 def to_csv(report):
     out = io.StringIO()
     writer = csv.writer(out, lineterminator='\n')
     writer.writerow(CSV_COLUMNS)
     for name, host, device, item in item_rows(report):
         writer.writerow([_csv_cell(value) for value in (
-            name, host['status'], host['exit_code'], device.get('device_id'), device.get('product_id'),
+            name, host['status'], host.get('time'), host.get('kept'), host['exit_code'],
+            device.get('device_id'), device.get('product_id'), device.get('serial_number'), device.get('node_wwn'),
+            ' '.join(device.get(IDENTITY_LIST) or []), device.get('pci_address'),
             item.get('type'), item.get('version'), item.get('active_version'), item.get('action'),
-            host['message'])])
+            item_state(host, item) if item else '', item.get('version_before'), item.get('version_after'),
+            _yes_no(item.get('verified')), '' if item else host['message'])])
     return out.getvalue()

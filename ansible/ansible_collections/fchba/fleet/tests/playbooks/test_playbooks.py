@@ -102,9 +102,12 @@ def test_discover_reports_every_host_and_fails_the_run_for_the_unreachable_one(t
     assert statuses[3][3].startswith('unreachable: ')
     assert fleet.report()['summary'] == {'current': 1, 'upgrade-due': 1, 'flashed': 0, 'failed': 0,
                                          'unreachable': 1, 'no-adapters': 1}
+    # The stand-in package writes no run record: the identity is unknown, and empty.
     assert fleet.report()['hosts']['h2-due']['devices'] == [{
-        'device_id': '1077.2532.1077.015d', 'product_id': 'QHB-8G2', 'items': [
-            {'type': 'Boot BIOS ROM', 'version': '2.10', 'active_version': '2.02', 'action': 'upgrade'}]}]
+        'device_id': '1077.2532.1077.015d', 'product_id': 'QHB-8G2',
+        'serial_number': '', 'node_wwn': '', 'port_wwns': [], 'pci_address': '', 'items': [
+            {'type': 'Boot BIOS ROM', 'version': '2.10', 'active_version': '2.02', 'action': 'upgrade',
+             'state': 'upgrade-due'}]}]
     for name in fleet.names[:3]:
         assert fleet.runs(name) == ['/d REPORT']
     assert recap_changed(output) == {'h1-current': 1, 'h2-due': 1, 'h3-bare': 1, 'h4-unreachable': 0}

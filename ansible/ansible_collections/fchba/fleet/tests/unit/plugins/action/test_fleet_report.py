@@ -21,7 +21,8 @@ def test_hosts_are_reported_in_the_given_order_and_a_stopped_rollout_is_named():
         'third': {'fchba_discovery': DUE},
         'never': {},
     }
-    entries = report_entries(['third', 'second', 'first', 'never'], hostvars, rollout=True)
+    entries, stopped_at = report_entries(['third', 'second', 'first', 'never'], hostvars, rollout=True)
+    assert stopped_at == 'second'
     assert [(name, host['status'], host['message']) for name, host in entries] == [
         ('third', 'upgrade-due', 'upgrade due; not updated: the rollout stopped at second'),
         ('second', 'failed', 'engine said 7'),
@@ -29,4 +30,4 @@ def test_hosts_are_reported_in_the_given_order_and_a_stopped_rollout_is_named():
         ('never', 'failed', 'no result: discovery did not run on this host'),
     ]
     # A discovery report says nothing about a rollout.
-    assert report_entries(['third'], hostvars, rollout=False)[0][1]['message'] == 'upgrade due'
+    assert report_entries(['third'], hostvars, rollout=False)[0][0][1]['message'] == 'upgrade due'

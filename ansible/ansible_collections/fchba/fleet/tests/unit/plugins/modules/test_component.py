@@ -49,25 +49,28 @@ class StandIn:
     the component, writes REPORT for /d and exits with the given codes."""
 
     def __init__(self, tmp_path, action='upgrade', discovery_exit=3, update_exit=1, report=None,
-                 discovery_lines='Generating self-discovery XML...done.'):
+                 discovery_lines='Generating self-discovery XML...done.', record=''):
         self.runs = tmp_path / 'runs'
         self.log = tmp_path / 'Component.log'
         self.log.write_text('an earlier run\n')
         (tmp_path / 'report.xml').write_text(report if report is not None else REPORT.replace(
             'ACTIVE', '2.02' if action == 'upgrade' else '2.10').replace('ACTION', action))
+        (tmp_path / 'record').write_text(record)
         self.path = tmp_path / 'fchba.vupak'
         self.path.write_text('''#!/bin/sh
 echo "$*" >> {runs}
 echo "---------------------------------------------------" | tee -a {log}
 if [ "$1" = /d ]; then
   [ -s {report} ] && cp {report} "$2"
+  cat {record} >> {history}
   echo "{discovery_lines}" | tee -a {log}
   exit {discovery_exit}
 fi
 echo "Performing flash -- DO NOT INTERRUPT!" >> {log}
 echo "Flash complete [{update_exit}]" >> {log}
 exit {update_exit}
-'''.format(runs=self.runs, log=self.log, report=tmp_path / 'report.xml', discovery_lines=discovery_lines,
+'''.format(runs=self.runs, log=self.log, report=tmp_path / 'report.xml', record=tmp_path / 'record',
+           history=tmp_path / 'history.jsonl', discovery_lines=discovery_lines,
            discovery_exit=discovery_exit, update_exit=update_exit))
         self.path.chmod(0o755)
 
@@ -92,12 +95,71 @@ def test_discovery_returns_devices_console_and_the_added_log_lines(tmp_path):
     assert result['changed'] is False
     assert result['exit_code'] == 3 and result['result'] == 'nothing-done'
     assert result['devices'] == [{'device_id': '1077.2532.1077.015d', 'product_id': 'QHB-8G2', 'items': [
-        {'type': 'Boot BIOS ROM', 'version': '2.10', 'active_version': '2.02', 'action': 'upgrade'}]}]
+        {'type': 'Boot BIOS ROM', 'version': '2.10', 'active_version': '2.02', 'action': 'upgrade'}],
+        'serial_number': '', 'node_wwn': '', 'port_wwns': [], 'pci_address': ''}], 'no run record: identity unknown'
     assert result['upgrade_due'] is True
     assert result['console'][-1] == 'Generating self-discovery XML...done.'
     assert result['log'] == ['-' * 51, 'Generating self-discovery XML...done.']
     assert [report_path_argument(line) for line in package.arguments()] == ['/d REPORT']
     assert 'rc' not in result
+
+
+def record_line(mode='discover', serial='RFD1234', key='1077.2532.1077.015D'):
+    return json.dumps({'time': '2026-12-13T12:00:00Z', 'executable': 'fchba-qlogic', 'version': '1.2.0', 'mode': mode,
+                       'adapters': [{'key': key, 'model': 'QHB-8G2', 'serial_number': serial,
+                                     'node_wwn': '20:00:00:00:00:00:00:01', 'port_wwns': ['21:00:00:00:00:00:00:01'],
+                                     'pci_address': '0000:03:00.0', 'items': []}],
+                       'engine': None, 'exit_code': 3}) + '\n'
+
+
+@pytest.mark.parametrize('earlier, record, serial', [
+    # (history.jsonl before the run, what the run appends) -> serial number in the result
+    ('', record_line(), 'RFD1234'),
+    (record_line(serial='OLD'), record_line(), 'RFD1234'),
+    (record_line(serial='OLD'), '', ''),  # only what the run appended counts
+    ('', record_line(serial='LAST') + record_line(mode='update', serial='UPDATE'), 'LAST'),
+    ('', record_line() + record_line(serial='CUT').rstrip('\n'), 'RFD1234'),  # a line without its end is not read
+    ('', record_line().replace('"RFD1234"', '5'), ''),  # a wrong type makes the record unusable
+    ('', record_line(key='1077.2532.1077.0167'), ''),  # another adapter's identity is not taken
+    ('', 'not json\n', ''),
+])
+def test_discovery_takes_the_adapters_identity_from_the_record_the_run_appended(tmp_path, earlier, record, serial):
+    (tmp_path / 'history.jsonl').write_text(earlier)
+    failed, result = StandIn(tmp_path, record=record).run('discover')
+    assert not failed
+    device = result['devices'][0]
+    assert device['serial_number'] == serial
+    assert (device['node_wwn'], device['port_wwns'], device['pci_address']) == (
+        ('20:00:00:00:00:00:00:01', ['21:00:00:00:00:00:00:01'], '0000:03:00.0') if serial else ('', [], ''))
+
+
+@pytest.mark.parametrize('kind', ['link', 'fifo'])
+def test_a_record_file_that_is_no_regular_file_is_not_read(tmp_path, kind):
+    # A link to a file the run appends a record to; a fifo no one writes (the read must not hang).
+    target = tmp_path / 'elsewhere.jsonl'
+    target.write_text('')
+    history = tmp_path / 'history.jsonl'
+    if kind == 'link':
+        os.symlink(str(target), str(history))
+    else:
+        os.mkfifo(str(history))
+    package = StandIn(tmp_path, record=record_line())
+    script = package.path.read_text().replace(str(history), str(target))
+    package.path.write_text(script)
+    failed, result = package.run('discover')
+    assert not failed and result['devices'][0]['serial_number'] == ''
+    assert 'RFD1234' in target.read_text(), 'the record was there to be read'
+
+
+def test_a_rotated_record_file_is_read_from_its_start(tmp_path):
+    history = tmp_path / 'history.jsonl'
+    history.write_text(record_line(serial='OLD') * 40)
+    package = StandIn(tmp_path, record=record_line())
+    # The run renames the full file away and starts a new one.
+    script = package.path.read_text().replace('  cat ', '  mv %s %s.1\n  cat ' % (history, history), 1)
+    package.path.write_text(script)
+    failed, result = package.run('discover')
+    assert not failed and result['devices'][0]['serial_number'] == 'RFD1234'
 
 
 @pytest.mark.parametrize('action, force, update_exit, expected', [

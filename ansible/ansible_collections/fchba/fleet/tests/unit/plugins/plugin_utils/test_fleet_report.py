@@ -75,10 +75,58 @@ def test_host_status_exit_code_and_message(results, expected):
     assert (host['status'], host['exit_code'], host['message']) == expected
 
 
-def test_devices_come_from_the_latest_discovery():
-    assert fleet_report.host_entry(DUE, flash=FLASHED, verify=VERIFIED)['devices'] == devices('rewrite', '2.10')
-    assert fleet_report.host_entry(DUE, flash=FLASHED)['devices'] == devices('upgrade')
-    assert fleet_report.host_entry(UNREACHABLE)['devices'] == []
+def states(host):
+    """(type, action, state, version before, version after, verified) of every item."""
+    return [(item['type'], item['action'], item['state'], item.get('version_before'), item.get('version_after'),
+             item.get('verified')) for device in host['devices'] for item in device['items']]
+
+
+def two_adapters(first_action, first_active):
+    """A host with two adapters: the first with the given item, the second current."""
+    return [devices(first_action, first_active)[0],
+            {'device_id': '1077.2a10.1077.0139', 'product_id': 'QHB-16G', 'items': [
+                {'type': 'Firmware', 'version': '1.90', 'active_version': '1.90', 'action': 'rewrite'}]}]
+
+
+DUE_TWO = dict(DUE, devices=two_adapters('upgrade', '2.02'))
+FLASHED_TWO = dict(DUE_TWO, changed=True, exit_code=1, result='flashed')
+CURRENT_FIRMWARE = ('Firmware', 'rewrite', 'current', None, None, None)
+
+
+@pytest.mark.parametrize('results, expected', [
+    # The due item is flashed, with its versions; the current adapter beside it stays current.
+    ({'discovery': DUE_TWO, 'flash': FLASHED_TWO, 'verify': dict(VERIFIED, devices=two_adapters('rewrite', '2.10'))},
+     [('Boot BIOS ROM', 'rewrite', 'flashed', '2.02', '2.10', True), CURRENT_FIRMWARE]),
+    # Not verified: the version after is unknown.
+    ({'discovery': DUE_TWO, 'flash': FLASHED_TWO},
+     [('Boot BIOS ROM', 'upgrade', 'flashed', '2.02', '', False), CURRENT_FIRMWARE]),
+    # Discovered again, but the item still asks for an upgrade: flashed, not verified.
+    ({'discovery': DUE_TWO, 'flash': FLASHED_TWO, 'verify': dict(DUE_TWO),
+      'failure': {'msg': 'the flash is not verified'}},
+     [('Boot BIOS ROM', 'upgrade', 'flashed', '2.02', '2.02', False), CURRENT_FIRMWARE]),
+    ({'discovery': DUE_TWO, 'flash': dict(ENGINE_FAILED, devices=two_adapters('upgrade', '2.02')),
+      'failure': {'msg': 'engine exit 7'}},
+     [('Boot BIOS ROM', 'upgrade', 'failed', None, None, None), CURRENT_FIRMWARE]),
+    ({'discovery': DUE_TWO, 'stopped_at': 'web3'},
+     [('Boot BIOS ROM', 'upgrade', 'not-updated', None, None, None), CURRENT_FIRMWARE]),
+    ({'discovery': DUE_TWO}, [('Boot BIOS ROM', 'upgrade', 'upgrade-due', None, None, None), CURRENT_FIRMWARE]),
+    ({'discovery': DUE_TWO, 'flash': dict(WOULD_FLASH, devices=two_adapters('upgrade', '2.02'))},
+     [('Boot BIOS ROM', 'upgrade', 'upgrade-due', None, None, None), CURRENT_FIRMWARE]),
+    # What a host sends for an item's state is not taken.
+    ({'discovery': dict(DUE, devices=[dict(devices('upgrade')[0], items=[dict(
+        devices('upgrade')[0]['items'][0], state='flashed', version_before='1.0', verified=True)])])},
+     [('Boot BIOS ROM', 'upgrade', 'upgrade-due', None, None, None)]),
+])
+def test_each_item_has_its_own_state_beside_its_hosts_status(results, expected):
+    assert states(fleet_report.host_entry(**results)) == expected
+
+
+def test_devices_come_from_the_latest_discovery_and_the_results_are_not_changed():
+    flash = json.loads(json.dumps(FLASHED))
+    host = fleet_report.host_entry(DUE, flash=flash, verify=VERIFIED)
+    assert [item['active_version'] for device in host['devices'] for item in device['items']] == ['2.10']
+    assert flash == FLASHED and VERIFIED == CURRENT, 'the registered results stay as they were'
+    assert states(fleet_report.host_entry(UNREACHABLE)) == []
 
 
 HOSTILE = '<script>alert("x")</script> & \'quoted\''
@@ -110,12 +158,21 @@ def test_csv_has_one_row_per_item_and_one_per_host_without_items():
     rows = list(csv.reader(io.StringIO(fleet_report.to_csv(FLEET))))
     assert rows[0] == list(fleet_report.CSV_COLUMNS)
     assert [row[0] for row in rows[1:]] == ['web1', 'web2', 'db1', 'db2', 'gone', 'bare', 'evil"<host>', 'evil"<host>']
-    assert rows[5] == ['gone', 'unreachable', '', '', '', '', '', '', '', 'unreachable: Failed to connect to the host via ssh: refused']
+    column = dict((name, number) for number, name in enumerate(fleet_report.CSV_COLUMNS))
+    gone = rows[5]
+    assert (gone[column['status']], gone[column['item']], gone[column['message']]) == (
+        'unreachable', '', 'unreachable: Failed to connect to the host via ssh: refused'), 'a host row has its message'
     hostile = rows[7]
-    assert hostile[3] == '\'=HYPERLINK("x")'      # no formula for a spreadsheet to run
-    assert hostile[5] == 'Boot, "BIOS"\nROM'        # commas, quotes and line ends survive
-    assert hostile[7] == "'-1"
-    assert hostile[8] == 'upgrade'
+    assert hostile[column['adapter']] == '\'=HYPERLINK("x")'      # no formula for a spreadsheet to run
+    assert hostile[column['item']] == 'Boot, "BIOS"\nROM'        # commas, quotes and line ends survive
+    assert hostile[column['active_version']] == "'-1"
+    assert (hostile[column['action']], hostile[column['state']]) == ('upgrade', 'upgrade-due')
+    # Item rows carry the item's facts, not the host's message.
+    web2 = rows[2]
+    assert (web2[column['state']], web2[column['version_before']], web2[column['version_after']],
+            web2[column['verified']], web2[column['message']]) == ('flashed', '2.02', '2.10', 'yes', '')
+    db2 = rows[4]
+    assert (db2[column['state']], db2[column['message']]) == ('not-updated', '')
 
 
 class Page(HTMLParser):
@@ -161,8 +218,10 @@ def test_html_shows_counts_and_rows_and_escapes_every_host_value():
     assert page.scripts == 1 and page.external == []
     assert text.count('<script>') == 1 and 'alert(' not in text.replace('alert(&quot;', '')
     hostile = page.rows[-2]
-    assert hostile == ['upgrade-due', 'evil"<host>', 'upgrade due', '=HYPERLINK("x") ' + HOSTILE,
-                       'Boot, "BIOS"\nROM', '<b>2</b>', '-1', 'upgrade', HOSTILE]
+    assert hostile == ['upgrade-due', 'evil"<host>', 'upgrade due', '=HYPERLINK("x")', ' ', HOSTILE,
+                       'Boot, "BIOS"\nROM', '<b>2</b>', '-1', 'upgrade', 'upgrade due', HOSTILE]
+    # The catalogue's "rewrite" reads "current"; a flashed item gives its versions.
+    assert page.rows[1][-5:] == ['2.10', 'current', 'flashed', '2.02 \u2192 2.10, verified', 'flashed and verified']
     assert [row[:2] for row in page.rows] == [
         ['current', 'web1'], ['flashed', 'web2'], ['failed', 'db1'], ['upgrade-due', 'db2'],
         ['unreachable', 'gone'], ['no-adapters', 'bare'], ['upgrade-due', 'evil"<host>'], ['upgrade-due', 'evil"<host>']]
