@@ -241,6 +241,7 @@ Subsystem sftp /usr/lib/openssh/sftp-server
         for number, adapter in enumerate(host.adapters, start=1):
             library_conf += [f"adapter {adapter.name}", f"node-wwn 20:00:00:33:44:00:00:{number:02x}",
                              f"port 21:00:00:33:44:00:00:{number:02x}", f"model {adapter.model}",
+                             f"serial-number {host.name.upper()}-{number:02d}",
                              f"option-rom-version {adapter.rom}",
                              f"subsystem 0x{adapter.subsystem}1077", f"pci 0 {adapter.bus} 0"]
             function = machine / "sys" / "devices" / "pci0000:00" / "0000:00:03.0" / f"0000:{adapter.bus}:00.0"

@@ -23,10 +23,8 @@ def states(host):
 
 
 def host_records(fleet, name):
-    """The run records the host's component appended, when it writes them."""
+    """The run records the host's component appended."""
     history = fleet.machine(name) / "var" / "zrk" / "history.jsonl"
-    if not history.exists():
-        return []
     return [json.loads(line) for line in history.read_text().splitlines()]
 
 
@@ -39,11 +37,15 @@ def test_a_check_run_after_an_update_keeps_the_view_and_says_so(start_fleet, pac
     assert two["status"] == "flashed"
     assert states(two) == [("Boot BIOS ROM", "flashed", "2.00", "2.02"), ("Boot BIOS ROM", "current", None, None)]
 
-    # Identity: from the run record the host's component appended, unknown (empty) without one.
+    # Identity: from the run record the host's component appended after its
+    # last discovery, each adapter as the simulated host made it.
     records = [record for record in host_records(fleet, "host-two") if record["mode"] == "discover"]
-    expected = [dict((field, adapter.get(field, [] if field == "port_wwns" else "")) for field in IDENTITY)
-                for adapter in (records[-1]["adapters"] if records else [{}, {}])]
-    assert [dict((field, device[field]) for field in IDENTITY) for device in two["devices"]] == expected
+    assert [dict((field, adapter[field]) for field in IDENTITY) for adapter in records[-1]["adapters"]] == [
+        {"serial_number": f"HOST-TWO-0{n}", "node_wwn": f"20:00:00:33:44:00:00:0{n}",
+         "port_wwns": [f"21:00:00:33:44:00:00:0{n}"], "pci_address": f"0000:0{bus}:00.0"}
+        for n, bus in ((1, 5), (2, 7))]
+    assert [dict((field, device[field]) for field in IDENTITY) for device in two["devices"]] == \
+        [dict((field, adapter[field]) for field in IDENTITY) for adapter in records[-1]["adapters"]]
 
     code, _ = run_playbook(fleet, "update", package, "--check")
     assert code == 0
