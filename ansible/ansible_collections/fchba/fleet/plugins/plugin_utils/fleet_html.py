@@ -40,7 +40,8 @@ th { background: #1d2327; color: #fff; font-weight: 600; }
 td.message { color: #50575e; min-width: 8em; overflow-wrap: anywhere; }
 td.host { white-space: nowrap; }
 td.host .kept { display: block; white-space: normal; font-weight: 400; font-size: .85em; color: #996800; }
-td.identity { font-size: .9em; overflow-wrap: anywhere; min-width: 7em; }
+td.identity { font-size: .9em; min-width: 7em; }
+td.identity span { white-space: nowrap; }
 .banners { margin: 0 0 1em; padding: 0; list-style: none; }
 .banner { padding: .5em .8em; margin-bottom: .4em; border-radius: 6px; border-left: 6px solid #72aee6; background: #fff; }
 .banner.warning { border-left-color: #dba617; background: #fcf9e8; }
@@ -125,8 +126,9 @@ def _adapter(device):
 def _identity(device):
     parts = [('S/N', device.get('serial_number')), ('WWN', ' '.join(device.get('port_wwns') or [])
                                                       or device.get('node_wwn')), ('PCI', device.get('pci_address'))]
+    # One line per fact, never broken inside a WWN or an address.
     return '<td class="identity">%s</td>' % '<br>'.join(
-        '%s %s' % (label, escape(str(value))) for label, value in parts if value)
+        '<span>%s %s</span>' % (label, escape(str(value))) for label, value in parts if value)
 
 
 def _state_cell(host, item):
