@@ -3,20 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/run_console.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
+using fchba::testing::kUsage;
 using fchba::testing::LoggedComponent;
 using fchba::testing::ScratchFolder;
-
-const char kUsage[] =
-    "KTXXXXXX.vupak [options]\n"
-    "    options\n"
-    "    --------------------------\n"
-    "    /f = Force the installation\n"
-    "    /s = Execute silently\n"
-    "    /d [path] = Perform self-discovery and output to [path]\n";
 
 struct ParseCase {
   const char* name;

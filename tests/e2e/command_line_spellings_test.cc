@@ -7,18 +7,11 @@
 #include <vector>
 
 #include "tests/e2e/qlogic_machine.h"
+#include "tests/support/run_console.h"
 
 namespace fchba::testing {
 namespace {
 
-const char kUsage[] =
-    "KTXXXXXX.vupak [options]\n"
-    "    options\n"
-    "    --------------------------\n"
-    "    /f = Force the installation\n"
-    "    /s = Execute silently\n"
-    "    /d [path] = Perform self-discovery and output to [path]\n";
-const char kParseError[] = "ERROR! : Failed to parse command line\n";
 const std::string kUsageAndError = std::string(kUsage) + kParseError;
 const char kVersion[] = "fchba-qlogic " FCHBA_PROJECT_VERSION "\n";
 

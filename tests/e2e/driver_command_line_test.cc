@@ -5,18 +5,10 @@
 #include <vector>
 
 #include "tests/harness/simulated_machine.h"
+#include "tests/support/run_console.h"
 
 namespace fchba::testing {
 namespace {
-
-const char kUsage[] =
-    "KTXXXXXX.vupak [options]\n"
-    "    options\n"
-    "    --------------------------\n"
-    "    /f = Force the installation\n"
-    "    /s = Execute silently\n"
-    "    /d [path] = Perform self-discovery and output to [path]\n";
-const char kParseError[] = "ERROR! : Failed to parse command line\n";
 
 struct CommandLineCase {
   const char* name;
