@@ -13,7 +13,6 @@
 from __future__ import absolute_import, division, print_function
 __metaclass__ = type
 
-import hashlib
 import os
 
 from ansible.errors import AnsibleActionFail, AnsibleConnectionFailure
@@ -21,14 +20,6 @@ from ansible.plugins.action import ActionBase
 from ansible_collections.fchba.fleet.plugins.plugin_utils import package_trust
 
 MODULE = 'fchba.fleet.component'
-
-
-def sha256_of(path):
-    digest = hashlib.sha256()
-    with open(path, 'rb') as handle:
-        for block in iter(lambda: handle.read(1024 * 1024), b''):
-            digest.update(block)
-    return digest.hexdigest()
 
 
 def private_options(args):
@@ -67,7 +58,7 @@ class ActionModule(ActionBase):
             problem = package_trust.package_problem(source, keys)
             if problem:
                 raise AnsibleActionFail(problem)
-        args['_checksum'] = sha256_of(source)
+        args['_checksum'] = package_trust.sha256_of(source)
         become = self._play_context.become or getattr(self._connection, 'become', None)
         outcome = self._run_module(dict(args, _upload=not become), task_vars)
         if not outcome.pop('package_differs', False):

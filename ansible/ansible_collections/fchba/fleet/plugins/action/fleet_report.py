@@ -8,13 +8,12 @@ from __future__ import absolute_import, division, print_function
 __metaclass__ = type
 
 import datetime
-import hashlib
 import os
 
 from ansible.errors import AnsibleActionFail
 from ansible.module_utils.common.arg_spec import ArgumentSpecValidator
 from ansible.plugins.action import ActionBase
-from ansible_collections.fchba.fleet.plugins.plugin_utils import fleet_report, fleet_view
+from ansible_collections.fchba.fleet.plugins.plugin_utils import fleet_report, fleet_view, package_trust
 from ansible_collections.fchba.fleet.plugins.plugin_utils.fleet_files import write_report
 
 ARGUMENT_SPEC = dict(
@@ -50,14 +49,6 @@ def report_entries(hosts, hostvars, rollout):
     return entries, stopped_at
 
 
-def sha256_of(path):
-    digest = hashlib.sha256()
-    with open(path, 'rb') as handle:
-        for block in iter(lambda: handle.read(1024 * 1024), b''):
-            digest.update(block)
-    return digest.hexdigest()
-
-
 def run_started(text):
     """The run's start (one time for every report a run writes), or now."""
     try:
@@ -75,7 +66,7 @@ def write_reports(directory, args, entries, stopped_at, generated=None):
     generated = generated or datetime.datetime.now(datetime.timezone.utc).replace(microsecond=0)
     started = run_started(args.get('started'))
     package = args.get('package')
-    checksum = sha256_of(package) if package and os.path.isfile(package) else ''
+    checksum = package_trust.sha256_of(package) if package and os.path.isfile(package) else ''
     run = fleet_view.run_facts(started, args['playbook'], args['check'], os.path.basename(package or ''), checksum,
                                stopped_at, entries)
     stamped = [(name, dict(host, time=generated.isoformat())) for name, host in entries]

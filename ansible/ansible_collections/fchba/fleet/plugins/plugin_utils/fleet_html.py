@@ -40,7 +40,7 @@ th { background: #1d2327; color: #fff; font-weight: 600; }
 td.message { color: #50575e; min-width: 8em; overflow-wrap: anywhere; }
 td.host { white-space: nowrap; }
 td.host .kept { display: block; white-space: normal; font-weight: 400; font-size: .85em; color: #996800; }
-td.identity { font-size: .9em; min-width: 7em; }
+td.identity { font-size: .8em; min-width: 7em; }
 td.identity span { white-space: nowrap; }
 .banners { margin: 0 0 1em; padding: 0; list-style: none; }
 .banner { padding: .5em .8em; margin-bottom: .4em; border-radius: 6px; border-left: 6px solid #72aee6; background: #fff; }
@@ -123,12 +123,22 @@ def _adapter(device):
         '<span class="%s">%s</span>' % (css, escape(str(value))) for css, value in parts if value)
 
 
+def _identity_value(label, value):
+    text = escape(str(value))
+    groups = text.split(':')
+    if label == 'WWN' and len(groups) == 8:
+        # A narrow window may break a WWN between its two halves, never elsewhere.
+        text = ':'.join(groups[:4]) + ':<wbr>' + ':'.join(groups[4:])
+    return text
+
+
 def _identity(device):
-    parts = [('S/N', device.get('serial_number')), ('WWN', ' '.join(device.get('port_wwns') or [])
-                                                      or device.get('node_wwn')), ('PCI', device.get('pci_address'))]
-    # One line per fact, never broken inside a WWN or an address.
+    wwns = [('WWN', wwn) for wwn in device.get('port_wwns') or []] or [('WWN', device.get('node_wwn'))]
+    parts = [('S/N', device.get('serial_number'))] + wwns + [('PCI', device.get('pci_address'))]
+    # One line per fact (each port's WWN on its own), not broken inside an
+    # address.
     return '<td class="identity">%s</td>' % '<br>'.join(
-        '<span>%s %s</span>' % (label, escape(str(value))) for label, value in parts if value)
+        '<span>%s %s</span>' % (label, _identity_value(label, value)) for label, value in parts if value)
 
 
 def _state_cell(host, item):

@@ -6,6 +6,7 @@
 from __future__ import absolute_import, division, print_function
 __metaclass__ = type
 
+import hashlib
 import os
 
 from ansible_collections.fchba.fleet.plugins.module_utils import signature
@@ -16,6 +17,15 @@ PUBLIC_KEY_START = '-----BEGIN PUBLIC KEY-----'
 
 class TrustError(Exception):
     """A trusted key cannot be used; the message says which and why."""
+
+
+def sha256_of(path):
+    """The SHA-256 of the file at path, as hexadecimal digits."""
+    digest = hashlib.sha256()
+    with open(path, 'rb') as handle:
+        for block in iter(lambda: handle.read(1024 * 1024), b''):
+            digest.update(block)
+    return digest.hexdigest()
 
 
 def key_name(path):
