@@ -32,11 +32,7 @@ std::string XmlText(const std::wstring& value) {
   std::string text;
   for (size_t at = 0; at < bytes.size();) {
     char32_t ch = 0;
-    size_t used = DecodeUtf8(bytes, at, &ch);
-    if (used == 0) {
-      ch = static_cast<unsigned char>(bytes[at]);
-      used = 1;
-    }
+    size_t used = DecodeUtf8OrLatin1(bytes, at, &ch);
     AppendUtf8(IsXmlChar(ch) ? ch : U'\uFFFD', &text);
     at += used;
   }

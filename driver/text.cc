@@ -81,3 +81,10 @@ size_t DecodeUtf8(const std::string& text, size_t at, char32_t* ch) {
   *ch = value;
   return length;
 }
+
+size_t DecodeUtf8OrLatin1(const std::string& text, size_t at, char32_t* ch) {
+  size_t used = DecodeUtf8(text, at, ch);
+  if (used != 0) return used;
+  *ch = static_cast<unsigned char>(text[at]);
+  return 1;
+}

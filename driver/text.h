@@ -29,3 +29,8 @@ void AppendUtf8(char32_t ch, std::string* out);
 // Decodes one UTF-8 character at `at`; 0 when the bytes there are not a
 // well-formed, shortest-form sequence.
 size_t DecodeUtf8(const std::string& text, size_t at, char32_t* ch);
+
+// Decodes the character at `at` from text that may not be UTF-8: a
+// well-formed sequence as DecodeUtf8 does, any other byte as the Latin-1
+// character of its value. Returns the bytes used (at least 1).
+size_t DecodeUtf8OrLatin1(const std::string& text, size_t at, char32_t* ch);
