@@ -29,8 +29,12 @@ std::unique_ptr<AdapterRecord> MakeRecord(const FcHbaAdapter& adapter) {
   if (!adapter.ports().empty()) CopyText(record->portWwnText, adapter.ports().front().PortWwnText());
   std::string portWwns;
   for (const FcHbaPort& port : adapter.ports()) {
-    const std::string wwn = (portWwns.empty() ? "" : " ") + port.PortWwnText();
-    if (portWwns.size() + wwn.size() >= sizeof record->portWwnList) break;
+    // Appended piece by piece: a prefix inserted before the text is misread
+    // by the optimizer as an overlapping copy (Release -Wrestrict).
+    const std::string wwn = port.PortWwnText();
+    const size_t separator = portWwns.empty() ? 0 : 1;
+    if (portWwns.size() + separator + wwn.size() >= sizeof record->portWwnList) break;
+    if (separator != 0) portWwns += ' ';
     portWwns += wwn;
   }
   CopyText(record->portWwnList, portWwns);
